@@ -1,0 +1,19 @@
+# Windows builds: one self-contained exe (static run-time, system DLLs only), wide entry points,
+# and the hardening the mingw-w64 toolchain can give.
+add_compile_definitions(UNICODE _UNICODE STRICT WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2 "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
+add_link_options(-static -municode
+  -Wl,--dynamicbase,--nxcompat,--tsaware
+  -Wl,--major-subsystem-version,6,--minor-subsystem-version,0
+  -Wl,--major-os-version,6,--minor-os-version,0)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  add_link_options(-Wl,--high-entropy-va)
+else()
+  # Our code registers no SEH frames (i686 C++ exceptions are DWARF-2), so NO_SEH is honest.
+  add_link_options(-Wl,--no-seh,--large-address-aware)
+endif()
+# No debug data, symbols or build paths in what we ship.
+add_link_options(-s)
+# No link timestamp, so two builds of one commit are byte-identical.
+add_link_options(-Wl,--no-insert-timestamp)
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 65001")
