@@ -1,0 +1,50 @@
+#pragma once
+// The root of the layer: objects, components that own components, and events.
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace vcl {
+
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject& sender)>;
+
+// A component owns the components created with it as owner and destroys them, last created
+// first, before itself.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner) noexcept : owner_(owner) {}
+    ~TComponent() override { DestroyComponents(); }
+
+    TComponent* Owner() const noexcept { return owner_; }
+    std::size_t ComponentCount() const noexcept { return components_.size(); }
+    TComponent& Component(std::size_t index) const { return *components_.at(index); }
+
+    template <class T, class... Args>
+    T& CreateComponent(Args&&... args) {
+        auto component = std::make_unique<T>(this, std::forward<Args>(args)...);
+        T& result = *component;
+        components_.push_back(std::move(component));
+        return result;
+    }
+
+protected:
+    void DestroyComponents() noexcept {
+        while (!components_.empty()) components_.pop_back();
+    }
+
+private:
+    TComponent* owner_;
+    std::vector<std::unique_ptr<TComponent>> components_;
+};
+
+}  // namespace vcl

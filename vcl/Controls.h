@@ -1,0 +1,113 @@
+#pragma once
+// Controls: design-pixel bounds, parent, font and colour (TControl), and the child window that
+// carries them (TWinControl). Every control is a real window, so its text and rectangle are
+// what screen readers and tests see.
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "vcl/Classes.h"
+#include "vcl/Graphics.h"
+
+namespace vcl {
+
+struct TBounds {
+    int Left, Top, Width, Height;
+};
+
+class TWinControl;
+
+class TControl : public TComponent {
+public:
+    using TComponent::TComponent;
+
+    TWinControl* Parent() const noexcept { return parent_; }
+    const TBounds& Bounds() const noexcept { return bounds_; }
+    const TFont& Font() const noexcept;
+    bool ParentFont() const noexcept { return parentFont_; }
+    TColor Color() const noexcept;
+    bool ParentColor() const noexcept { return parentColor_; }
+    int TabOrder() const noexcept { return tabOrder_; }
+    bool TabStop() const noexcept { return tabStop_; }
+
+    // Set from the design before the window exists; later changes go to the window too.
+    void SetParent(TWinControl* parent) noexcept { parent_ = parent; }
+    virtual void SetBounds(const TBounds& bounds);
+    virtual void SetFont(const TFont& font);  // and ParentFont false
+    void SetColor(TColor color);               // and ParentColor false
+    void SetParentColor(bool value) noexcept { parentColor_ = value; }
+    void SetTabOrder(int order) noexcept { tabOrder_ = order; }
+    void SetTabStop(bool value) noexcept { tabStop_ = value; }
+
+protected:
+    TBounds bounds_{};
+    TFont font_{L"MS Sans Serif", -11, 0, clWindowText, DEFAULT_CHARSET};
+    bool parentFont_ = true;
+    TColor color_ = clWhite;
+    bool parentColor_ = true;
+    int tabOrder_ = -1;
+    bool tabStop_ = false;
+
+private:
+    TWinControl* parent_ = nullptr;
+};
+
+class TWinControl : public TControl {
+public:
+    using TControl::TControl;
+    ~TWinControl() override;
+
+    HWND Handle() const noexcept { return handle_; }
+
+    std::wstring Text() const;
+    void SetText(std::wstring_view text);
+
+    void SetBounds(const TBounds& bounds) override;
+    void SetFont(const TFont& font) override;
+
+    virtual int Dpi() const noexcept;
+    int Scale(int designPixels) const noexcept { return ScaleToDpi(designPixels, Dpi()); }
+    HFONT FontHandle() const noexcept;
+
+    // Creates the child window inside Parent(), with the given control id.
+    virtual void CreateHandle(int id);
+    // The form's DPI changed: new font first, then the new rectangle; the old font goes last.
+    virtual void ApplyDpi();
+
+    // Messages the parent reflects back to the control that owns the child window.
+    virtual HBRUSH CtlColor(HDC dc) noexcept;
+    virtual void Command(UINT /*notifyCode*/) {}
+
+protected:
+    struct TCreateParams {
+        const wchar_t* ClassName;
+        DWORD Style;
+        DWORD ExStyle;
+    };
+    virtual TCreateParams CreateParams() const = 0;
+    virtual void HandleCreated() {}
+    virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept;
+    virtual LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept;
+    void DestroyHandle() noexcept;
+    void SetHandle(HWND wnd) noexcept { handle_ = wnd; }
+    virtual void ApplyBounds() noexcept;
+    void RebuildOwnFont();
+    // Gives the window a font made for the current DPI and hands back the one it replaced.
+    TFontHandle ReplaceOwnFont();
+
+    std::wstring text_;
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                         DWORD_PTR ref) noexcept;
+    HWND handle_ = nullptr;
+    TFontHandle ownFont_;
+};
+
+// Runs an event handler; what escapes it is reported the standard way instead of unwinding
+// through the system's window procedures.
+void InvokeEvent(const std::function<void()>& handler) noexcept;
+
+}  // namespace vcl

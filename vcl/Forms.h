@@ -1,0 +1,108 @@
+#pragma once
+// TForm: a top-level window built from design data and scaled to its DPI; TApplication: the
+// hidden window that carries the taskbar button, the main form and the message loop.
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+#include "vcl/Controls.h"
+
+namespace vcl {
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject& sender, TCloseAction& action)>;
+
+// A form's own settings, in 96-dpi design pixels (PixelsPerInch is the design's DPI).
+struct TFormDesign {
+    int Left, Top, Width, Height;  // outer rectangle, frame and title bar included
+    const wchar_t* Caption;
+    TColor Color;
+    TFont Font;
+    const wchar_t* Icon;  // icon group resource name
+    int PixelsPerInch;
+    int TextHeight;
+};
+
+class TForm : public TWinControl {
+public:
+    TForm(TComponent* owner, const TFormDesign& design);
+    ~TForm() override;
+
+    TCloseEvent OnClose;
+
+    int Dpi() const noexcept override { return dpi_; }
+    const TFormDesign& Design() const noexcept { return design_; }
+
+    void Show() noexcept;
+    void Hide() noexcept;
+    // Asks OnClose; unless it answers caNone, hides the form (the main form ends the application).
+    void Close();
+
+protected:
+    // Creates the controls' windows in creation order and sets the tab order; call once all
+    // controls have been created and given their design settings.
+    void Loaded();
+    TCreateParams CreateParams() const override;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
+    LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+    void CreateFormHandle();
+    void ChangeDpi(int dpi, const RECT* suggested);
+    void FocusFirstControl() noexcept;
+    TWinControl* ChildControl(HWND wnd) const noexcept;
+
+    TFormDesign design_;
+    int dpi_ = 96;
+    TIconHandle bigIcon_, smallIcon_;
+    HWND lastFocus_ = nullptr;
+    bool closing_ = false;
+};
+
+class TApplication : public TComponent {
+public:
+    TApplication() : TComponent(nullptr) {}
+    ~TApplication() override;
+
+    // Creates the application window: hidden, titled with the exe's name, owner of every form.
+    void Initialize();
+    // The first form created becomes the main form.
+    template <class T>
+    void CreateForm(T*& reference) {
+        T& form = CreateComponent<T>();
+        reference = &form;
+        if (!mainForm_) mainForm_ = &form;
+    }
+    // Shows the main form and dispatches messages until Terminate; then destroys the forms.
+    void Run();
+    void Terminate() noexcept;
+    bool Terminated() const noexcept { return terminated_; }
+    void Minimize() noexcept;
+    void Restore() noexcept;
+
+    HWND Handle() const noexcept { return handle_; }
+    TForm* MainForm() const noexcept { return mainForm_; }
+    const std::wstring& Title() const noexcept { return title_; }
+    void ShowException(const std::exception* error) noexcept;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept;
+
+    HWND handle_ = nullptr;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+    std::wstring title_;
+    TIconHandle bigIcon_, smallIcon_;
+};
+
+extern TApplication* Application;
+
+// DPI helpers that work from Windows Vista on: per-DPI functions are looked up at run time.
+int SystemDpi() noexcept;
+int WindowDpi(HWND wnd, int fallback) noexcept;
+
+}  // namespace vcl
