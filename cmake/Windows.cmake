@@ -2,7 +2,7 @@
 # and the hardening the mingw-w64 toolchain can give.
 add_compile_definitions(UNICODE _UNICODE STRICT WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2 "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
-add_link_options(-static -municode -fstack-protector-strong
+add_link_options(-static -fstack-protector-strong
   -Wl,--dynamicbase,--nxcompat,--tsaware
   -Wl,--major-subsystem-version,6,--minor-subsystem-version,0
   -Wl,--major-os-version,6,--minor-os-version,0)

@@ -95,6 +95,11 @@ LRESULT TFlatButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
         return 0;
     case WM_ERASEBKGND:
         return 1;  // WM_PAINT fills every pixel
+    case WM_SETFONT:  // our class keeps no font of its own: the control's is the one painted
+        if (LOWORD(lp)) Redraw();
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(FontHandle());
     case WM_SETTEXT: {
         const LRESULT result = DefaultProc(msg, wp, lp);
         Redraw();

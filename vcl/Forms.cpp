@@ -276,6 +276,7 @@ LRESULT CALLBACK TForm::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noe
 TApplication::~TApplication() {
     DestroyComponents();
     if (handle_) DestroyWindow(handle_);
+    if (Application == this) Application = nullptr;
 }
 
 void TApplication::Initialize() {

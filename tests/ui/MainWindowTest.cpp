@@ -1,0 +1,441 @@
+// The main window in-process, driven by messages: layout, texts, fonts, colours, tab order,
+// presses, closing, the application window, DPI and GDI lifetime.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compat/Compat.h"
+#include "tests/common/GdiObjects.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+void Pump(DWORD milliseconds = 0) {
+    const DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) continue;
+            HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+            if (root && IsDialogMessageW(root, &msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (milliseconds) Sleep(5);
+    } while (GetTickCount() - start < milliseconds);
+}
+
+std::wstring WindowText(HWND wnd) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(wnd)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(wnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+int ExpectedDpi() {
+    const char* value = std::getenv("VELMORA_EXPECT_DPI");
+    return value ? std::atoi(value) : 96;
+}
+
+int Scaled(int design) { return MulDiv(design, ExpectedDpi(), 96); }
+
+RECT ClientRectIn(HWND child, HWND parent) {
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+struct Row {
+    const char* name;
+    HWND wnd;
+    int left, top, width, height;
+    std::wstring text;
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TForm1>(nullptr);
+        form->Show();
+        SetForegroundWindow(form->Handle());
+        Pump(50);
+    }
+    void TearDown() override {
+        form.reset();
+        Pump();
+    }
+    std::vector<Row> Rows() const {
+        return {
+            {"Label1", form->Label1->Handle(), 24, 24, 98, 13, L"输入您的姓名："},
+            {"Label2", form->Label2->Handle(), 24, 72, 98, 13, L"您爱人的姓名："},
+            {"Label3", form->Label3->Handle(), 24, 184, 66, 13, L"双方姓名："},
+            {"Label4", form->Label4->Handle(), 24, 232, 66, 13, L"关系揭秘："},
+            {"Label5", form->Label5->Handle(), 112, 184, 177, 13, L""},
+            {"Label6", form->Label6->Handle(), 112, 232, 177, 13, L""},
+            {"FlatEdit1", form->FlatEdit1->Handle(), 128, 24, 121, 19, L""},
+            {"FlatEdit2", form->FlatEdit2->Handle(), 128, 72, 121, 19, L""},
+            {"FlatButton1", form->FlatButton1->Handle(), 128, 120, 113, 25, L"开始测试"},
+            {"FlatListBox1", form->FlatListBox1->Handle(), 24, 280, 305, 61, L""},
+        };
+    }
+    void Press(const std::wstring& name1, const std::wstring& name2) {
+        SetWindowTextW(form->FlatEdit1->Handle(), name1.c_str());
+        SetWindowTextW(form->FlatEdit2->Handle(), name2.c_str());
+        SendMessageW(form->FlatButton1->Handle(), BM_CLICK, 0, 0);
+    }
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(MainWindow, RunsAtTheDpiOfItsPrefix) {
+    EXPECT_EQ(form->Dpi(), ExpectedDpi());
+    EXPECT_EQ(vcl::WindowDpi(form->Handle(), 0), ExpectedDpi());
+}
+
+TEST_F(MainWindow, WindowHasItsDesignedPlaceSizeAndLook) {
+    RECT outer;
+    GetWindowRect(form->Handle(), &outer);
+    EXPECT_EQ(outer.left, 244);
+    EXPECT_EQ(outer.top, 137);
+    EXPECT_EQ(outer.right - outer.left, Scaled(380));
+    EXPECT_EQ(outer.bottom - outer.top, Scaled(386));
+    EXPECT_EQ(WindowText(form->Handle()), L"Velmora");
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(form->Handle(), GWL_STYLE));
+    for (DWORD bit : {DWORD{WS_THICKFRAME}, DWORD{WS_SYSMENU}, DWORD{WS_MINIMIZEBOX}, DWORD{WS_MAXIMIZEBOX}})
+        EXPECT_TRUE(style & bit) << std::hex << bit;
+    EXPECT_NE(SendMessageW(form->Handle(), WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageW(form->Handle(), WM_GETICON, ICON_SMALL, 0), 0);
+    // The background is the design's white.
+    HDC dc = GetDC(form->Handle());
+    EXPECT_EQ(GetPixel(dc, Scaled(5), Scaled(5)), RGB(255, 255, 255));
+    ReleaseDC(form->Handle(), dc);
+}
+
+TEST_F(MainWindow, ControlsHaveTheirDesignedRectanglesAndTexts) {
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.wnd);
+        const RECT rect = ClientRectIn(row.wnd, form->Handle());
+        EXPECT_EQ(rect.left, Scaled(row.left));
+        EXPECT_EQ(rect.top, Scaled(row.top));
+        EXPECT_EQ(WindowText(row.wnd), row.text);
+        const bool autoSized = std::string(row.name).starts_with("Label") && row.text.size() > 0;
+        if (autoSized) {
+            // An auto-sized label fits its caption exactly, in its own font.
+            HDC dc = GetDC(row.wnd);
+            HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(row.wnd, WM_GETFONT, 0, 0)));
+            SIZE extent;
+            GetTextExtentPoint32W(dc, row.text.c_str(), static_cast<int>(row.text.size()), &extent);
+            SelectObject(dc, previous);
+            ReleaseDC(row.wnd, dc);
+            EXPECT_EQ(rect.right - rect.left, extent.cx);
+            EXPECT_EQ(rect.bottom - rect.top, extent.cy);
+        } else {
+            EXPECT_EQ(rect.right - rect.left, Scaled(row.width));
+            EXPECT_EQ(rect.bottom - rect.top, Scaled(row.height));
+        }
+    }
+    HWND list = form->FlatListBox1->Handle();
+    const wchar_t* disclaimer[] = {L"声明：本软件纯属娱乐，一切后果由使用者自己", L"承担，与软件设计者无关。但因本软件成就良缘",
+                                   L"者请速将喜糖寄出。"};
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
+    for (int i = 0; i < 3; ++i) {
+        wchar_t item[64] = {};
+        ASSERT_LT(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0), 64);
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+        EXPECT_STREQ(item, disclaimer[i]);
+    }
+}
+
+TEST_F(MainWindow, FontsAndColoursAreTheDesigns) {
+    struct FontCase {
+        const char* name;
+        HWND wnd;
+        bool bold;
+        COLORREF text;
+    };
+    const COLORREF windowText = GetSysColor(COLOR_WINDOWTEXT);
+    const FontCase cases[] = {
+        {"Label1", form->Label1->Handle(), false, windowText},    {"Label2", form->Label2->Handle(), false, windowText},
+        {"Label3", form->Label3->Handle(), true, RGB(0, 0, 0)},   {"Label4", form->Label4->Handle(), true, RGB(0, 0, 0)},
+        {"Label5", form->Label5->Handle(), true, RGB(255, 0, 0)}, {"Label6", form->Label6->Handle(), true, RGB(255, 0, 0)},
+        {"FlatEdit1", form->FlatEdit1->Handle(), false, windowText},
+        {"FlatEdit2", form->FlatEdit2->Handle(), false, windowText},
+        {"FlatButton1", form->FlatButton1->Handle(), false, RGB(0, 0, 0)},
+        {"FlatListBox1", form->FlatListBox1->Handle(), false, windowText},
+    };
+    SetFocus(nullptr);  // the unfocused faces
+    Pump();
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto font = reinterpret_cast<HFONT>(SendMessageW(c.wnd, WM_GETFONT, 0, 0));
+        ASSERT_TRUE(font);
+        LOGFONTW lf{};
+        ASSERT_TRUE(GetObjectW(font, sizeof lf, &lf));
+        EXPECT_STREQ(lf.lfFaceName, L"MS Sans Serif");
+        EXPECT_EQ(lf.lfHeight, -Scaled(11));
+        EXPECT_EQ(lf.lfWeight, c.bold ? FW_BOLD : FW_NORMAL);
+        EXPECT_EQ(lf.lfCharSet, DEFAULT_CHARSET);
+        EXPECT_FALSE(lf.lfItalic || lf.lfUnderline || lf.lfStrikeOut);
+        if (c.wnd == form->FlatButton1->Handle()) continue;  // it paints itself
+        wchar_t className[16] = {};
+        GetClassNameW(c.wnd, className, 16);
+        const UINT message = lstrcmpiW(className, L"Edit") == 0      ? WM_CTLCOLOREDIT
+                             : lstrcmpiW(className, L"ListBox") == 0 ? WM_CTLCOLORLISTBOX
+                                                                     : WM_CTLCOLORSTATIC;
+        const auto brush = reinterpret_cast<HBRUSH>(
+            SendMessageW(form->Handle(), message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(c.wnd)));
+        EXPECT_TRUE(brush);
+        EXPECT_EQ(GetTextColor(dc), c.text);
+        EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+    }
+    DeleteDC(dc);
+}
+
+TEST_F(MainWindow, StylesKeepTextLiteralAndTheButtonOutOfTheTabOrder) {
+    for (auto* label : {form->Label1, form->Label2, form->Label3, form->Label4, form->Label5, form->Label6}) {
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(label->Handle(), GWL_STYLE));
+        EXPECT_TRUE(style & SS_NOPREFIX);
+        EXPECT_EQ(style & SS_TYPEMASK, DWORD{SS_LEFTNOWORDWRAP});
+    }
+    for (auto* edit : {form->FlatEdit1, form->FlatEdit2}) {
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(edit->Handle(), GWL_STYLE));
+        EXPECT_TRUE(style & WS_TABSTOP);
+        EXPECT_TRUE(style & ES_AUTOHSCROLL);
+        EXPECT_FALSE(style & (ES_MULTILINE | ES_READONLY));
+        EXPECT_GT(SendMessageW(edit->Handle(), EM_GETLIMITTEXT, 0, 0), 32767);
+    }
+    EXPECT_FALSE(GetWindowLongPtrW(form->FlatButton1->Handle(), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_FALSE(GetWindowLongPtrW(form->FlatListBox1->Handle(), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_NE(SendMessageW(form->FlatButton1->Handle(), WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON, 0);
+    EXPECT_EQ(HIWORD(SendMessageW(form->Handle(), DM_GETDEFID, 0, 0)), 0) << "no default button";
+}
+
+TEST_F(MainWindow, FocusStartsInTheFirstFieldAndTabCyclesTheTwoFields) {
+    HWND edit1 = form->FlatEdit1->Handle(), edit2 = form->FlatEdit2->Handle();
+    EXPECT_EQ(GetFocus(), edit1);
+    EXPECT_EQ(GetNextDlgTabItem(form->Handle(), edit1, FALSE), edit2);
+    EXPECT_EQ(GetNextDlgTabItem(form->Handle(), edit2, FALSE), edit1);
+    EXPECT_EQ(GetNextDlgTabItem(form->Handle(), edit1, TRUE), edit2);
+    EXPECT_EQ(GetNextDlgTabItem(form->Handle(), edit2, TRUE), edit1);
+    // Tab as the message loop hands it to the dialog manager.
+    for (HWND expected : {edit2, edit1, edit2}) {
+        MSG msg{GetFocus(), WM_KEYDOWN, VK_TAB, 0x000F0001, 0, {}};
+        EXPECT_TRUE(IsDialogMessageW(form->Handle(), &msg));
+        EXPECT_EQ(GetFocus(), expected);
+    }
+    // A click on the button leaves the focus where it was.
+    HWND before = GetFocus();
+    SendMessageW(form->FlatButton1->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(form->FlatButton1->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(GetFocus(), before);
+    EXPECT_FALSE(WindowText(form->Label6->Handle()).empty()) << "the click pressed the button";
+}
+
+TEST_F(MainWindow, APressShowsThePairLineAndAVerdict) {
+    struct Case {
+        std::wstring name1, name2;
+    };
+    const Case cases[] = {
+        {L"", L""},
+        {L"张三", L"李四"},
+        {L"  a b ", L" c "},
+        {L"Tom & Jerry", L"&&"},
+        {L"&x", L"y&"},
+        {L"\U00020BB7\U0001F496", L"\xD800"},  // outside the BMP, and a lone surrogate
+        {L"\u05E9\u05DC\u05D5\u05DD", L"e\u0301\u0301"},  // right to left; combining marks
+        {L"\x01\x1B\x7F", L"\t"},
+        {std::wstring(100000, L'\u7231'), L"B"},
+    };
+    const RECT label5 = ClientRectIn(form->Label5->Handle(), form->Handle());
+    const RECT label6 = ClientRectIn(form->Label6->Handle(), form->Handle());
+    for (const Case& c : cases) {
+        Press(c.name1, c.name2);
+        const std::wstring stored1 = WindowText(form->FlatEdit1->Handle());
+        const std::wstring stored2 = WindowText(form->FlatEdit2->Handle());
+        EXPECT_EQ(stored1, c.name1);
+        EXPECT_EQ(stored2, c.name2);
+        EXPECT_EQ(WindowText(form->Label5->Handle()), stored1 + L"--" + stored2);
+        const std::wstring verdict = WindowText(form->Label6->Handle());
+        EXPECT_NE(std::find(compat::Verdicts.texts.begin(), compat::Verdicts.texts.end(), verdict),
+                  compat::Verdicts.texts.end());
+        const RECT now5 = ClientRectIn(form->Label5->Handle(), form->Handle());
+        const RECT now6 = ClientRectIn(form->Label6->Handle(), form->Handle());
+        EXPECT_TRUE(EqualRect(&now5, &label5) && EqualRect(&now6, &label6)) << "the result labels never grow";
+    }
+}
+
+TEST_F(MainWindow, NameFieldsTakeMoreThanTheEditDefaultLimitWhenTyped) {
+    // EM_REPLACESEL is the path of typing and pasting, and it honours the limit (WM_SETTEXT does not).
+    const std::wstring longName(100000, L'\u5F20');
+    SendMessageW(form->FlatEdit1->Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(longName.c_str()));
+    EXPECT_EQ(GetWindowTextLengthW(form->FlatEdit1->Handle()), 100000);
+}
+
+TEST_F(MainWindow, ResizingAndMaximisingMoveNothing) {
+    std::vector<RECT> before;
+    for (const Row& row : Rows()) before.push_back(ClientRectIn(row.wnd, form->Handle()));
+    SetWindowPos(form->Handle(), nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    ShowWindow(form->Handle(), SW_MAXIMIZE);
+    Pump(50);
+    std::size_t i = 0;
+    for (const Row& row : Rows()) {
+        const RECT after = ClientRectIn(row.wnd, form->Handle());
+        EXPECT_TRUE(EqualRect(&after, &before[i++])) << row.name;
+    }
+}
+
+TEST_F(MainWindow, PressesAndPaintsCreateNoGdiObjects) {
+    const HANDLE self = GetCurrentProcess();
+    ASSERT_GT(testing_support::CountGdiObjects(self), 0);
+    auto batch = [&](int presses) {
+        for (int i = 0; i < presses; ++i) {
+            Press(L"张三&", L"李四");
+            RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            SetFocus(i % 2 ? form->FlatEdit1->Handle() : form->FlatEdit2->Handle());
+            Pump();
+        }
+        return testing_support::CountGdiObjects(self);
+    };
+    batch(20);  // warm-up: the first paints leave cached DCs and bitmaps
+    const long first = batch(200);
+    const long second = batch(200);
+    std::printf("live GDI objects after 220 presses: %ld, after 420: %ld\n", first, second);
+    EXPECT_LE(std::labs(second - first), 3);
+}
+
+TEST(MainWindowLifetime, DestroyingTheFormReleasesItsFonts) {
+    std::vector<HGDIOBJ> fonts;
+    {
+        TForm1 form(nullptr);
+        for (vcl::TWinControl* control : std::initializer_list<vcl::TWinControl*>{
+                 &form, form.Label1, form.Label3, form.Label4, form.Label5, form.Label6, form.FlatEdit1}) {
+            fonts.push_back(control->FontHandle());
+        }
+        for (HGDIOBJ font : fonts) ASSERT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
+    }
+    for (HGDIOBJ font : fonts) EXPECT_EQ(GetObjectType(font), 0u) << font;
+}
+
+std::vector<std::string> BrowserLog() {
+    std::vector<std::string> lines;
+    if (const char* path = std::getenv("VELMORA_BROWSER_LOG")) {
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Narrow(const wchar_t* text) {
+    std::string out;
+    for (; *text; ++text) out += static_cast<char>(*text);  // the address is ASCII
+    return out;
+}
+
+// Waits for the recording browser to log `count` lines, then a little longer to see no more.
+std::vector<std::string> WaitForBrowserLog(std::size_t count) {
+    for (int i = 0; i < 300 && BrowserLog().size() < count; ++i) Pump(100);
+    Pump(1500);
+    return BrowserLog();
+}
+
+TEST(Application, ClosingStraightAfterStartOpensTheExitPageOnceAndEnds) {
+    ASSERT_NE(std::getenv("VELMORA_BROWSER_LOG"), nullptr) << "needs the recording browser of the Wine test environment";
+    const std::size_t before = BrowserLog().size();
+    {
+        vcl::TApplication application;
+        application.Initialize();
+        TForm1* main = nullptr;
+        application.CreateForm(main);
+        ASSERT_EQ(application.MainForm(), main);
+        HWND appWindow = application.Handle();
+        // The taskbar button is the application window's: the exe's name, and it owns the form.
+        EXPECT_EQ(WindowText(appWindow), L"ui_tests");
+        EXPECT_EQ(GetWindow(main->Handle(), GW_OWNER), appWindow);
+        PostMessageW(main->Handle(), WM_CLOSE, 0, 0);
+        PostMessageW(main->Handle(), WM_CLOSE, 0, 0);  // a second request in flight changes nothing
+        application.Run();
+        EXPECT_EQ(application.ComponentCount(), 0u) << "the form is destroyed after the loop";
+        EXPECT_TRUE(application.Terminated());
+    }
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    const auto log = WaitForBrowserLog(before + 1);
+    ASSERT_EQ(log.size(), before + 1);
+    EXPECT_EQ(log.back(), Narrow(ExitPageUrl));
+    EXPECT_EQ(Narrow(ExitPageUrl), "http://www.velmora.example/suanming/qinglv/index.asp?tavu");
+}
+
+TEST(Application, MinimiseHidesTheFormAndTheTaskbarRestoresIt) {
+    vcl::TApplication application;
+    application.Initialize();
+    TForm1* main = nullptr;
+    application.CreateForm(main);
+    ShowWindow(application.Handle(), SW_SHOWNA);
+    main->Show();
+    Pump(50);
+    SendMessageW(main->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump(50);
+    EXPECT_FALSE(IsWindowVisible(main->Handle()));
+    EXPECT_TRUE(IsIconic(application.Handle()));
+    SendMessageW(application.Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    Pump(50);
+    EXPECT_TRUE(IsWindowVisible(main->Handle()));
+    EXPECT_FALSE(IsIconic(application.Handle()));
+    main->OnClose = nullptr;  // no exit page from this test
+}
+
+TEST(Resources, ManifestAsksForPerMonitorV2WithFallbacks) {
+    wchar_t value[128] = {};
+    SIZE_T written = 0;
+    ASSERT_TRUE(QueryActCtxSettingsW(0, nullptr, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+                                     value, 128, &written));
+    EXPECT_STREQ(value, L"PerMonitorV2, PerMonitor");
+    ASSERT_TRUE(QueryActCtxSettingsW(0, nullptr, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware",
+                                     value, 128, &written));
+    EXPECT_STREQ(value, L"true/pm");
+    // Common Controls 6 comes from the side-by-side store, not system32.
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(GetModuleHandleW(L"comctl32.dll"), path, MAX_PATH);
+    std::wstring lower(path);
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
+    EXPECT_NE(lower.find(L"winsxs"), std::wstring::npos);
+}
+
+TEST(Resources, MainIconHasExactly16And32PixelImagesAt256Colours) {
+#pragma pack(push, 2)
+    struct Entry {
+        BYTE width, height, colors, reserved;
+        WORD planes, bitCount;
+        DWORD bytes;
+        WORD id;
+    };
+    struct Directory {
+        WORD reserved, type, count;
+        Entry entries[1];
+    };
+#pragma pack(pop)
+    HRSRC group = FindResourceW(nullptr, L"MAINICON", MAKEINTRESOURCEW(14));
+    ASSERT_TRUE(group);
+    const auto* directory = static_cast<const Directory*>(LockResource(LoadResource(nullptr, group)));
+    ASSERT_EQ(directory->count, 2);
+    std::vector<int> sizes;
+    for (int i = 0; i < directory->count; ++i) {
+        const Entry& entry = directory->entries[i];
+        EXPECT_EQ(entry.bitCount, 8);
+        EXPECT_EQ(entry.width, entry.height);
+        sizes.push_back(entry.width);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{16, 32}));
+}
+
+}  // namespace
