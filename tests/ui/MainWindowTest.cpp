@@ -293,6 +293,29 @@ TEST_F(MainWindow, ResizingAndMaximisingMoveNothing) {
     }
 }
 
+// Per-monitor awareness: moving to a monitor of another DPI re-places and re-fonts everything.
+TEST_F(MainWindow, DpiChangeRescalesEveryRectangleAndFont) {
+    for (int dpi : {192, 120, ExpectedDpi()}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested{100, 50, 100 + MulDiv(380, dpi, 96), 50 + MulDiv(386, dpi, 96)};
+        SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        RECT outer;
+        GetWindowRect(form->Handle(), &outer);
+        EXPECT_TRUE(EqualRect(&outer, &suggested));
+        for (const Row& row : Rows()) {
+            SCOPED_TRACE(row.name);
+            const RECT rect = ClientRectIn(row.wnd, form->Handle());
+            EXPECT_EQ(rect.left, MulDiv(row.left, dpi, 96));
+            EXPECT_EQ(rect.top, MulDiv(row.top, dpi, 96));
+            LOGFONTW lf{};
+            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(row.wnd, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+            EXPECT_EQ(lf.lfHeight, -MulDiv(11, dpi, 96));
+        }
+        const RECT label5 = ClientRectIn(form->Label5->Handle(), form->Handle());
+        EXPECT_EQ(label5.right - label5.left, MulDiv(177, dpi, 96));
+    }
+}
+
 TEST_F(MainWindow, PressesAndPaintsCreateNoGdiObjects) {
     const HANDLE self = GetCurrentProcess();
     ASSERT_GT(testing_support::CountGdiObjects(self), 0);
