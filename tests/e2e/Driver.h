@@ -1,0 +1,81 @@
+#pragma once
+// Drives the real Velmora.exe from outside, as a person does: it starts the process, finds the
+// window and its controls by their rectangles, types and clicks with SendInput, and reads what
+// the window shows with WM_GETTEXT. Every wait is a bounded poll that says what it saw.
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Bounded waits are multiplied by VELMORA_WAIT_FACTOR (an emulated exe is slower); assertions never are.
+DWORD WaitBudget(DWORD milliseconds);
+
+// Polls until `done` holds or the (scaled) time is up; returns false after calling `describe`
+// into `seen`.
+bool WaitUntil(const std::function<bool()>& done, DWORD milliseconds, const std::function<std::string()>& describe,
+               std::string& seen);
+
+std::wstring WindowText(HWND wnd);
+std::string Utf8(const std::wstring& text);
+RECT RectInParent(HWND child, HWND parent);
+
+// The design's rectangle of a control, in 96-dpi client pixels; autoSized ones match by place only.
+struct TDesignRect {
+    const char* name;
+    int left, top, width, height;
+    bool autoSized;
+};
+extern const TDesignRect kDesign[10];
+const TDesignRect& Design(const char* name);
+
+class TVelmora {
+public:
+    // Starts the exe (path may be a Unix path: Wine maps it through Z:), with an optional tail
+    // of command line, and waits for its window to be shown and focused.
+    explicit TVelmora(const std::wstring& exe, const std::wstring& arguments = L"", bool waitForFocus = true);
+    ~TVelmora();
+    TVelmora(const TVelmora&) = delete;
+    TVelmora& operator=(const TVelmora&) = delete;
+
+    HWND Form() const { return form_; }
+    HWND ApplicationWindow() const { return GetWindow(form_, GW_OWNER); }
+    HANDLE Process() const { return process_.hProcess; }
+    DWORD ThreadId() const { return process_.dwThreadId; }
+    int Dpi() const { return dpi_; }
+    int Scale(int design) const { return MulDiv(design, dpi_, 96); }
+
+    // The child window at the design rectangle of the named control.
+    HWND Control(const char* name) const;
+    HWND FocusedWindow() const;
+
+    void Activate() const;
+    void Type(const std::wstring& text) const;
+    void Key(WORD vk, std::initializer_list<WORD> modifiers = {}) const;
+    void Click(HWND control) const;
+    void Paste(const std::wstring& text) const;  // through the clipboard and Ctrl+V
+
+    // Waits for the process to end; the exit code, or nullopt if it did not end in time.
+    std::optional<DWORD> WaitForExit(DWORD milliseconds);
+
+    long GdiObjects() const;
+    std::size_t PrivateBytes() const;
+    int WindowCount() const;
+
+private:
+    PROCESS_INFORMATION process_{};
+    HWND form_ = nullptr;
+    int dpi_ = 96;
+};
+
+std::wstring ExePath();  // from the command line: the first argument after GoogleTest's
+std::vector<std::string> BrowserLog();
+// Waits for the browser log to grow to `count` lines, then a moment longer to see no more.
+std::vector<std::string> WaitForBrowserLog(std::size_t count);
+std::string ExpectedExitPage();
+
+}  // namespace e2e

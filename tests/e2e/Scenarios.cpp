@@ -1,0 +1,521 @@
+// Velmora as a person meets it: one real process per scenario, driven from outside.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compat/Compat.h"
+#include "tests/e2e/Driver.h"
+#include "tests/e2e/Png.h"
+
+namespace {
+
+using namespace e2e;
+
+bool IsVerdict(const std::wstring& text) {
+    return std::find(compat::Verdicts.texts.begin(), compat::Verdicts.texts.end(), text) != compat::Verdicts.texts.end();
+}
+
+// Waits for a window's text to satisfy `want`; on failure the message says what it was.
+::testing::AssertionResult TextBecomes(HWND wnd, const std::function<bool(const std::wstring&)>& want,
+                                       DWORD milliseconds = 10000) {
+    std::string seen;
+    if (WaitUntil([&] { return want(WindowText(wnd)); }, milliseconds,
+                  [&] { return Utf8(WindowText(wnd).substr(0, 80)); }, seen))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the text stayed \"" << seen << "\"";
+}
+
+::testing::AssertionResult TextIs(HWND wnd, const std::wstring& expected, DWORD milliseconds = 10000) {
+    return TextBecomes(wnd, [&](const std::wstring& text) { return text == expected; }, milliseconds)
+           << " instead of \"" << Utf8(expected.substr(0, 80)) << "\"";
+}
+
+::testing::AssertionResult FocusIs(const TVelmora& app, HWND expected, const char* name) {
+    std::string seen;
+    if (WaitUntil([&] { return app.FocusedWindow() == expected; }, 5000,
+                  [&] {
+                      HWND focus = app.FocusedWindow();
+                      for (const TDesignRect& row : kDesign)
+                          if (app.Control(row.name) == focus) return std::string(row.name);
+                      return std::string("a window that is no control of the design");
+                  },
+                  seen))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the focus is on " << seen << ", not on " << name;
+}
+
+// Closes the window with `close`, then: exit code 0, and the exit page handed over exactly once.
+void ExpectCleanClose(TVelmora& app, const std::function<void()>& close) {
+    const std::size_t before = BrowserLog().size();
+    close();
+    const auto code = app.WaitForExit(20000);
+    ASSERT_TRUE(code.has_value()) << "the process did not end";
+    EXPECT_EQ(*code, 0u);
+    const auto log = WaitForBrowserLog(before + 1);
+    ASSERT_EQ(log.size(), before + 1) << "the exit page must be opened exactly once";
+    EXPECT_EQ(log.back(), ExpectedExitPage());
+}
+
+class Velmora : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(ExePath().empty()) << "VELMORA_EXE names the exe under test"; }
+};
+
+TEST_F(Velmora, ATestAsAPersonDoesIt) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    app.Activate();
+    app.Type(L"张三");
+    app.Key(VK_TAB);
+    app.Type(L"李四");
+    app.Click(app.Control("FlatButton1"));
+    EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
+    EXPECT_TRUE(TextBecomes(app.Control("Label6"), IsVerdict));
+    // Pressed again (a name grows by one mark each time, so every press shows).
+    std::wstring name2 = L"李四";
+    for (int i = 0; i < 3; ++i) {
+        app.Type(L"!");
+        name2 += L"!";
+        app.Click(app.Control("FlatButton1"));
+        EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--" + name2));
+        EXPECT_TRUE(IsVerdict(WindowText(app.Control("Label6"))));
+    }
+    EXPECT_EQ(WindowText(app.Control("FlatEdit1")), L"张三");
+    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+}
+
+TEST_F(Velmora, FocusStartsInTheFirstFieldAndTabCyclesTheTwoFieldsBothWays) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    HWND edit1 = app.Control("FlatEdit1"), edit2 = app.Control("FlatEdit2");
+    ASSERT_TRUE(FocusIs(app, edit1, "FlatEdit1"));
+    app.Activate();
+    struct Step {
+        bool shift;
+        HWND expected;
+        const char* name;
+    };
+    const Step steps[] = {{false, edit2, "FlatEdit2"}, {false, edit1, "FlatEdit1"}, {false, edit2, "FlatEdit2"},
+                          {true, edit1, "FlatEdit1"},  {true, edit2, "FlatEdit2"},  {true, edit1, "FlatEdit1"}};
+    for (const Step& step : steps) {
+        if (step.shift)
+            app.Key(VK_TAB, {VK_SHIFT});
+        else
+            app.Key(VK_TAB);
+        EXPECT_TRUE(FocusIs(app, step.expected, step.name)) << (step.shift ? "Shift+Tab" : "Tab");
+    }
+    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+}
+
+TEST_F(Velmora, EveryWayOfClosingOpensTheExitPageOnceAndEndsWithZero) {
+    struct Way {
+        const char* name;
+        bool waitForStart;
+        std::function<void(TVelmora&)> close;
+    };
+    const Way ways[] = {
+        {"close box / system menu", true, [](TVelmora& app) { PostMessageW(app.Form(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"Alt+F4", true,
+         [](TVelmora& app) {
+             app.Activate();
+             app.Key(VK_F4, {VK_MENU});
+         }},
+        {"WM_CLOSE straight after start", false, [](TVelmora& app) { PostMessageW(app.Form(), WM_CLOSE, 0, 0); }},
+        {"the taskbar's close", true,
+         [](TVelmora& app) { PostMessageW(app.ApplicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        TVelmora app(ExePath(), L"", way.waitForStart);
+        ASSERT_TRUE(app.Form());
+        ExpectCleanClose(app, [&] { way.close(app); });
+    }
+}
+
+TEST_F(Velmora, CommandLineArgumentsChangeNothing) {
+    TVelmora app(ExePath(), L"--help /? C:\\nothing.txt \"张 三\" -- Form1");
+    ASSERT_TRUE(app.Form());
+    EXPECT_EQ(WindowText(app.Form()), L"Velmora");
+    for (const TDesignRect& row : kDesign) EXPECT_TRUE(app.Control(row.name)) << row.name << " is not at its place";
+    EXPECT_TRUE(WindowText(app.Control("FlatEdit1")).empty());
+    app.Activate();
+    app.Click(app.Control("FlatButton1"));
+    EXPECT_TRUE(TextIs(app.Control("Label5"), L"--"));
+    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+}
+
+TEST_F(Velmora, TheTaskbarTextFollowsTheExesName) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring copy = std::wstring(temp) + L"爱情 测试.v2.exe";
+    std::wstring source = ExePath();
+    if (!source.empty() && source[0] == L'/') {
+        source = L"Z:" + source;
+        std::replace(source.begin(), source.end(), L'/', L'\\');
+    }
+    ASSERT_TRUE(CopyFileW(source.c_str(), copy.c_str(), FALSE)) << GetLastError();
+    {
+        TVelmora app(copy);
+        ASSERT_TRUE(app.Form());
+        EXPECT_EQ(WindowText(app.ApplicationWindow()), L"爱情 测试.v2");
+        EXPECT_EQ(WindowText(app.Form()), L"Velmora");
+        ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+    }
+    DeleteFileW(copy.c_str());
+}
+
+// Layout at the DPI of the prefix, checked from outside, with a screenshot for a person.
+TEST_F(Velmora, WindowAtItsDpiWithAScreenshot) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    const char* expected = std::getenv("VELMORA_EXPECT_DPI");
+    EXPECT_EQ(app.Dpi(), expected ? std::atoi(expected) : 96);
+    RECT outer;
+    GetWindowRect(app.Form(), &outer);
+    EXPECT_EQ(outer.left, 244);
+    EXPECT_EQ(outer.top, 137);
+    EXPECT_EQ(outer.bottom - outer.top, app.Scale(386));
+    for (const TDesignRect& row : kDesign) EXPECT_TRUE(app.Control(row.name)) << row.name << " is not at its place";
+    app.Activate();
+    app.Type(L"张三");
+    app.Key(VK_TAB);
+    app.Type(L"李四");
+    app.Click(app.Control("FlatButton1"));
+    ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
+    Sleep(WaitBudget(300));
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, outer.left, outer.top, SRCCOPY);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
+    const auto* bgra = static_cast<const std::uint8_t*>(bits);
+    for (int i = 0; i < width * height; ++i) {
+        rgb[static_cast<std::size_t>(i * 3)] = bgra[i * 4 + 2];
+        rgb[static_cast<std::size_t>(i * 3 + 1)] = bgra[i * 4 + 1];
+        rgb[static_cast<std::size_t>(i * 3 + 2)] = bgra[i * 4];
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    const std::wstring path = L"e2e-window-" + std::to_wstring(app.Dpi()) + L"dpi.png";
+    EXPECT_TRUE(WritePng(path, width, height, rgb));
+    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+}
+
+// ---- hostile input ----
+
+TEST_F(Velmora, MillionCharacterNamesComeBackWholeAndTheWindowStaysResponsive) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    HWND edit1 = app.Control("FlatEdit1"), edit2 = app.Control("FlatEdit2"), label5 = app.Control("Label5");
+    const RECT labelBefore = RectInParent(label5, app.Form());
+    std::wstring name1(1000000, L'\u7231'), name2;
+    for (int i = 0; i < 1000000; ++i) name2 += static_cast<wchar_t>(L'a' + i % 26);
+    name1[0] = L'A';
+    name1.back() = L'Z';
+    app.Activate();
+    app.Paste(name1);
+    ASSERT_TRUE(TextBecomes(edit1, [](const std::wstring& t) { return t.size() == 1000000; }, 60000));
+    app.Key(VK_TAB);
+    ASSERT_TRUE(FocusIs(app, edit2, "FlatEdit2"));
+    app.Paste(name2);
+    ASSERT_TRUE(TextBecomes(edit2, [](const std::wstring& t) { return t.size() == 1000000; }, 60000));
+    const auto start = std::chrono::steady_clock::now();
+    app.Click(app.Control("FlatButton1"));
+    ASSERT_TRUE(TextBecomes(label5, [](const std::wstring& t) { return t.size() == 2000002; }, 60000));
+    const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("a press with two 1,000,000-character names: %.0f ms (click to pair line)\n", elapsed);
+    EXPECT_EQ(WindowText(label5), name1 + L"--" + name2);
+    EXPECT_TRUE(IsVerdict(WindowText(app.Control("Label6"))));
+    const RECT labelAfter = RectInParent(label5, app.Form());
+    EXPECT_TRUE(EqualRect(&labelBefore, &labelAfter)) << "the label clips; it does not grow";
+    DWORD_PTR result = 0;
+    const auto ping = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SendMessageTimeoutW(app.Form(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result));
+    RedrawWindow(app.Form(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    EXPECT_TRUE(SendMessageTimeoutW(app.Form(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result));
+    std::printf("responsive after a full repaint: %.0f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ping).count());
+    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+}
+
+TEST_F(Velmora, StrangeTextIsJoinedExactlyAsStored) {
+    struct Case {
+        const char* what;
+        std::wstring name1, name2;
+    };
+    const Case cases[] = {
+        {"lone surrogates", L"\xD800", L"x\xDC00"},
+        {"control characters", L"a\x01\x02\x1B" L"b", L"\x7F\x1F"},
+        {"right to left", L"\u05E9\u05DC\u05D5\u05DD \u0639\u0644\u064A", L"abc"},
+        {"combining marks", L"e\u0301\u0302\u0303", L"\u0308"},
+        {"ampersands", L"&", L"&&"},
+        {"mnemonic lookalike", L"Tom & Jerry", L"&Alice"},
+        {"outside the BMP", L"\U00020BB7\U0001F496", L"\U0001F600"},
+    };
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    HWND edit1 = app.Control("FlatEdit1"), edit2 = app.Control("FlatEdit2");
+    app.Activate();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetWindowTextW(edit1, L"");
+        SetWindowTextW(edit2, L"");
+        SetFocus(nullptr);
+        app.Click(edit1);
+        ASSERT_TRUE(FocusIs(app, edit1, "FlatEdit1"));
+        app.Type(c.name1);
+        app.Key(VK_TAB);
+        ASSERT_TRUE(FocusIs(app, edit2, "FlatEdit2"));
+        app.Type(c.name2);
+        Sleep(WaitBudget(300));
+        app.Click(app.Control("FlatButton1"));
+        std::wstring stored1, stored2;
+        EXPECT_TRUE(TextBecomes(app.Control("Label5"), [&](const std::wstring& pair) {
+            stored1 = WindowText(edit1);
+            stored2 = WindowText(edit2);
+            return pair == stored1 + L"--" + stored2;
+        }));
+        if (c.name1.find_first_of(L"\x01\x02\x1B\x7F\x1F") == std::wstring::npos) {
+            EXPECT_EQ(stored1, c.name1);  // printable text arrives as typed
+            EXPECT_EQ(stored2, c.name2);
+        }
+    }
+    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+}
+
+TEST_F(Velmora, TenThousandPressesLeakNothingAndDrawEveryVerdict) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    HWND button = app.Control("FlatButton1"), label6 = app.Control("Label6");
+    SetWindowTextW(app.Control("FlatEdit1"), L"张三");
+    SetWindowTextW(app.Control("FlatEdit2"), L"李四");
+    app.Activate();
+    std::map<std::wstring, int> seen;
+    struct Figures {
+        long gdi;
+        int windows;
+        std::size_t privateBytes;
+    };
+    Figures at100{}, at10000{};
+    for (int press = 1; press <= 10000; ++press) {
+        if (press <= 100) {
+            app.Click(button);  // real clicks first: they also repaint the hover and pressed looks
+            if (press == 100) {
+                // Input is handled in order: once this mark shows, every click before it has run.
+                SetFocus(nullptr);
+                app.Click(app.Control("FlatEdit1"));
+                app.Type(L"!");
+                ASSERT_TRUE(TextIs(app.Control("FlatEdit1"), L"张三!"));
+                ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
+            }
+        } else {
+            DWORD_PTR result = 0;  // synchronous, so each press can be read back
+            ASSERT_TRUE(SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result));
+        }
+        if (press >= 100) {
+            const std::wstring verdict = WindowText(label6);
+            ASSERT_TRUE(IsVerdict(verdict)) << "press " << press << ": \"" << Utf8(verdict) << "\"";
+            ++seen[verdict];
+        }
+        if (press == 100) at100 = {app.GdiObjects(), app.WindowCount(), app.PrivateBytes()};
+    }
+    at10000 = {app.GdiObjects(), app.WindowCount(), app.PrivateBytes()};
+    std::printf("after 100 presses:    %ld GDI objects, %d windows, %zu KiB private\n", at100.gdi, at100.windows,
+                at100.privateBytes / 1024);
+    std::printf("after 10,000 presses: %ld GDI objects, %d windows, %zu KiB private\n", at10000.gdi, at10000.windows,
+                at10000.privateBytes / 1024);
+    std::printf("verdicts seen: %zu of 26\n", seen.size());
+    EXPECT_EQ(seen.size(), 26u);
+    ASSERT_GT(at100.gdi, 0) << "the GDI handle table could not be read";
+    EXPECT_LE(std::labs(at10000.gdi - at100.gdi), 5) << "live GDI objects must stay flat (tolerance 5)";
+    EXPECT_EQ(at10000.windows, at100.windows);
+    EXPECT_LE(at10000.privateBytes, at100.privateBytes + 512 * 1024) << "private memory must stay flat (tolerance 512 KiB)";
+    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+}
+
+TEST_F(Velmora, PressesAndTypingWhileMinimisedChangeNothing) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    app.Activate();
+    app.Type(L"张三");
+    app.Click(app.Control("FlatButton1"));
+    ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--"));
+    const std::wstring verdict = WindowText(app.Control("Label6"));
+    HWND button = app.Control("FlatButton1");
+    PostMessageW(app.Form(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    std::string seen;
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(app.Form()) && IsIconic(app.ApplicationWindow()); }, 5000,
+                          [] { return std::string("still shown"); }, seen))
+        << seen;
+    app.Type(L"xyz");
+    app.Click(button);  // where the button was
+    Sleep(WaitBudget(500));
+    PostMessageW(app.ApplicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(app.Form()) != FALSE; }, 5000,
+                          [] { return std::string("the window did not come back"); }, seen));
+    EXPECT_EQ(WindowText(app.Control("FlatEdit1")), L"张三");
+    EXPECT_EQ(WindowText(app.Control("Label5")), L"张三--");
+    EXPECT_EQ(WindowText(app.Control("Label6")), verdict);
+    EXPECT_TRUE(FocusIs(app, app.Control("FlatEdit1"), "FlatEdit1")) << "restoring gives the focus back";
+    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+}
+
+TEST_F(Velmora, PressesAndTypingWhileClosingChangeNothing) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    HWND button = app.Control("FlatButton1"), edit1 = app.Control("FlatEdit1");
+    ExpectCleanClose(app, [&] {
+        PostMessageW(app.Form(), WM_CLOSE, 0, 0);
+        for (int i = 0; i < 20; ++i) {
+            PostMessageW(button, BM_CLICK, 0, 0);
+            PostMessageW(edit1, WM_CHAR, L'x', 0);
+            PostMessageW(app.Form(), WM_CLOSE, 0, 0);
+        }
+    });
+}
+
+// ---- the exe writes nothing ----
+
+using TSnapshot = std::map<std::wstring, std::wstring>;
+
+// A hive saved by the registry server in one call (walking HKLM key by key takes minutes under
+// Wine), as lines without the per-key time stamps the server keeps for itself.
+// Wine's display driver rewrites its adapter's records whenever a process brings up the display.
+bool IsWineBookkeeping(const std::string& line) {
+    static const char* const kKeys[] = {
+        "[System\\\\CurrentControlSet\\\\Control\\\\Class\\\\{4D36E968-E325-11CE-BFC1-08002BE10318}",
+        "[System\\\\CurrentControlSet\\\\Control\\\\Video",
+        "[Hardware\\\\DEVICEMAP\\\\VIDEO",
+    };
+    static std::string current;
+    if (!line.empty() && line[0] == '[') current = line;
+    for (const char* key : kKeys)
+        if (current.rfind(key, 0) == 0) return true;
+    return false;
+}
+
+void EnableBackupPrivilege() {
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) return;
+    TOKEN_PRIVILEGES privileges{1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};
+    if (LookupPrivilegeValueW(nullptr, SE_BACKUP_NAME, &privileges.Privileges[0].Luid))
+        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    CloseHandle(token);
+}
+
+void SnapshotHive(HKEY hive, const wchar_t* name, TSnapshot& out) {
+    EnableBackupPrivilege();
+    const char* dir = std::getenv("VELMORA_WINE_DIR");
+    ASSERT_NE(dir, nullptr);
+    std::wstring file = L"Z:";
+    for (const char* c = dir; *c; ++c) file += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+    file += std::wstring(L"\\hive-") + name + L".reg";
+    DeleteFileW(file.c_str());
+    ASSERT_EQ(RegSaveKeyW(hive, file.c_str(), nullptr), ERROR_SUCCESS) << Utf8(file);
+    FILE* in = _wfopen(file.c_str(), L"rb");
+    ASSERT_NE(in, nullptr);
+    std::string line, key;
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (line.rfind("#time=", 0) == 0 || line.empty()) {
+        } else if (IsWineBookkeeping(line)) {
+        } else if (line[0] == '[') {
+            key = line.substr(0, line.rfind(']') + 1);
+            out[std::wstring(name) + L":" + std::wstring(key.begin(), key.end())] = L"key";
+        } else {
+            out[std::wstring(name) + L":" + std::wstring(key.begin(), key.end()) + L" " +
+                std::wstring(line.begin(), line.end())] = L"value";
+        }
+        line.clear();
+    }
+    std::fclose(in);
+    DeleteFileW(file.c_str());
+}
+
+void SnapshotFiles(const std::wstring& folder, TSnapshot& out) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;  // dosdevices and the like
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out[path] = L"folder";
+            SnapshotFiles(path, out);
+        } else {
+            out[path] = std::to_wstring(found.nFileSizeLow) + L"@" + std::to_wstring(found.ftLastWriteTime.dwLowDateTime);
+        }
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
+TSnapshot Snapshot() {
+    TSnapshot all;
+    SnapshotHive(HKEY_CURRENT_USER, L"HKCU", all);
+    SnapshotHive(HKEY_LOCAL_MACHINE, L"HKLM", all);
+    TSnapshot files;
+    if (const char* prefix = std::getenv("WINEPREFIX")) {
+        std::wstring root = L"Z:";
+        for (const char* c = prefix; *c; ++c) root += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+        SnapshotFiles(root + L"\\drive_c", files);
+        for (auto& [key, value] : files) all[key] = value;
+    }
+    return all;
+}
+
+TEST_F(Velmora, TheExeWritesNoFileAndNoRegistryValue) {
+    ASSERT_NE(std::getenv("WINEPREFIX"), nullptr);
+    {
+        // A first run lets Wine do its own one-time bookkeeping for a new program.
+        TVelmora warm(ExePath());
+        ASSERT_TRUE(warm.Form());
+        ExpectCleanClose(warm, [&] { PostMessageW(warm.Form(), WM_CLOSE, 0, 0); });
+    }
+    const TSnapshot before = Snapshot();
+    ASSERT_GT(before.size(), 100u);
+    {
+        TVelmora app(ExePath());
+        ASSERT_TRUE(app.Form());
+        app.Activate();
+        app.Type(L"张三");
+        app.Key(VK_TAB);
+        app.Type(L"李四");
+        app.Click(app.Control("FlatButton1"));
+        EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
+        ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+    }
+    const TSnapshot after = Snapshot();
+    std::vector<std::string> changes;
+    for (const auto& [key, value] : after) {
+        auto it = before.find(key);
+        if (it == before.end()) changes.push_back("added " + Utf8(key));
+        else if (it->second != value) changes.push_back("changed " + Utf8(key));
+    }
+    for (const auto& [key, value] : before)
+        if (!after.count(key)) changes.push_back("removed " + Utf8(key));
+    for (const std::string& change : changes) ADD_FAILURE() << change;
+}
+
+}  // namespace
