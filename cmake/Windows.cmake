@@ -1,5 +1,8 @@
 # Windows builds: one self-contained exe (static run-time, system DLLs only), wide entry points,
 # and the hardening the mingw-w64 toolchain can give.
+# Size over speed: the program's time goes to the system's DLLs and windows, not to our code.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
 add_compile_definitions(UNICODE _UNICODE STRICT WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2 "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
 add_link_options(-static -fstack-protector-strong

@@ -133,8 +133,10 @@ void TForm::Loaded() {
         if (control->TabOrder() >= 0) tabbed.push_back(control);
     }
     // The dialog manager tabs in Z order: put the windows that have a TabOrder in that order.
-    std::stable_sort(tabbed.begin(), tabbed.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (std::size_t i = 1; i < tabbed.size(); ++i) {  // a stable insertion sort: a handful of controls
+        for (std::size_t j = i; j > 0 && tabbed[j - 1]->TabOrder() > tabbed[j]->TabOrder(); --j)
+            std::swap(tabbed[j - 1], tabbed[j]);
+    }
     for (std::size_t i = 1; i < tabbed.size(); ++i) {
         SetWindowPos(tabbed[i]->Handle(), tabbed[i - 1]->Handle(), 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -277,15 +277,16 @@ TEST_F(Velmora, StrangeTextIsJoinedExactlyAsStored) {
         SCOPED_TRACE(c.what);
         SetWindowTextW(edit1, L"");
         SetWindowTextW(edit2, L"");
-        SetFocus(nullptr);
-        app.Click(edit1);
+        if (app.FocusedWindow() != edit1) app.Key(VK_TAB, {VK_SHIFT});
         ASSERT_TRUE(FocusIs(app, edit1, "FlatEdit1"));
         app.Type(c.name1);
         app.Key(VK_TAB);
         ASSERT_TRUE(FocusIs(app, edit2, "FlatEdit2"));
         app.Type(c.name2);
         Sleep(WaitBudget(300));
-        app.Click(app.Control("FlatButton1"));
+        // The text is under test here, not the click (the other scenarios click): press synchronously.
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(app.Control("FlatButton1"), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result);
         std::wstring stored1, stored2;
         EXPECT_TRUE(TextBecomes(app.Control("Label5"), [&](const std::wstring& pair) {
             stored1 = WindowText(edit1);
@@ -319,8 +320,7 @@ TEST_F(Velmora, TenThousandPressesLeakNothingAndDrawEveryVerdict) {
             app.Click(button);  // real clicks first: they also repaint the hover and pressed looks
             if (press == 100) {
                 // Input is handled in order: once this mark shows, every click before it has run.
-                SetFocus(nullptr);
-                app.Click(app.Control("FlatEdit1"));
+                app.Key(VK_END);  // the focus never left the first field: clicks on the button keep it there
                 app.Type(L"!");
                 ASSERT_TRUE(TextIs(app.Control("FlatEdit1"), L"张三!"));
                 ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
