@@ -301,8 +301,9 @@ void TApplication::Initialize() {
 
 void TApplication::Run() {
     if (mainForm_ && !terminated_) {
-        ShowWindow(handle_, SW_SHOWNA);
+        // The form first: it is the window that must become active and take the focus.
         mainForm_->Show();
+        ShowWindow(handle_, SW_SHOWNA);
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {  // -1 is an error, not a message
             // Tab and Shift+Tab among a form's tab stops are the dialog manager's.
