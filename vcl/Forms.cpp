@@ -184,8 +184,12 @@ void TForm::ChangeDpi(int dpi, const RECT* suggested) {
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void TForm::FocusFirstControl() noexcept {
-    if (HWND first = GetNextDlgTabItem(Handle(), nullptr, FALSE)) SetFocus(first);
+// Back to the control that had the focus, or the first tab stop when none had it yet.
+void TForm::RestoreFocus() noexcept {
+    if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_))
+        SetFocus(lastFocus_);
+    else if (HWND first = GetNextDlgTabItem(Handle(), nullptr, FALSE))
+        SetFocus(first);
 }
 
 // The form knows its few controls: a walk over them beats any per-window lookup state.
@@ -228,17 +232,11 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
             HWND focus = GetFocus();
             if (focus && IsChild(Handle(), focus)) lastFocus_ = focus;
         } else {
-            if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_))
-                SetFocus(lastFocus_);
-            else
-                FocusFirstControl();
+            RestoreFocus();
         }
         return 0;
     case WM_SETFOCUS:
-        if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_))
-            SetFocus(lastFocus_);
-        else
-            FocusFirstControl();
+        RestoreFocus();
         return 0;
     case WM_DPICHANGED:
         InvokeEvent([&] { ChangeDpi(HIWORD(wp), reinterpret_cast<const RECT*>(lp)); });

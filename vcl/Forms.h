@@ -52,7 +52,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
     void CreateFormHandle();
     void ChangeDpi(int dpi, const RECT* suggested);
-    void FocusFirstControl() noexcept;
+    void RestoreFocus() noexcept;
     TWinControl* ChildControl(HWND wnd) const noexcept;
 
     TFormDesign design_;

@@ -66,6 +66,16 @@ void ExpectCleanClose(TVelmora& app, const std::function<void()>& close) {
     EXPECT_EQ(log.back(), ExpectedExitPage());
 }
 
+// A test as a person does it: type, Tab, type, click; the pair line shows.
+void TypeBothNamesAndPress(const TVelmora& app) {
+    app.Activate();
+    app.Type(L"张三");
+    app.Key(VK_TAB);
+    app.Type(L"李四");
+    app.Click(app.Control("FlatButton1"));
+    EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
+}
+
 class Velmora : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(ExePath().empty()) << "VELMORA_EXE names the exe under test"; }
@@ -74,12 +84,7 @@ protected:
 TEST_F(Velmora, ATestAsAPersonDoesIt) {
     TVelmora app(ExePath());
     ASSERT_TRUE(app.Form());
-    app.Activate();
-    app.Type(L"张三");
-    app.Key(VK_TAB);
-    app.Type(L"李四");
-    app.Click(app.Control("FlatButton1"));
-    EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
+    TypeBothNamesAndPress(app);
     EXPECT_TRUE(TextBecomes(app.Control("Label6"), IsVerdict));
     // Pressed again (a name grows by one mark each time, so every press shows).
     std::wstring name2 = L"李四";
@@ -186,12 +191,7 @@ TEST_F(Velmora, WindowAtItsDpiWithAScreenshot) {
     EXPECT_EQ(outer.top, 137);
     EXPECT_EQ(outer.bottom - outer.top, app.Scale(386));
     for (const TDesignRect& row : kDesign) EXPECT_TRUE(app.Control(row.name)) << row.name << " is not at its place";
-    app.Activate();
-    app.Type(L"张三");
-    app.Key(VK_TAB);
-    app.Type(L"李四");
-    app.Click(app.Control("FlatButton1"));
-    ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
+    TypeBothNamesAndPress(app);
     Sleep(WaitBudget(300));
     const int width = outer.right - outer.left, height = outer.bottom - outer.top;
     HDC screen = GetDC(nullptr);
@@ -498,12 +498,7 @@ TEST_F(Velmora, TheExeWritesNoFileAndNoRegistryValue) {
     {
         TVelmora app(ExePath());
         ASSERT_TRUE(app.Form());
-        app.Activate();
-        app.Type(L"张三");
-        app.Key(VK_TAB);
-        app.Type(L"李四");
-        app.Click(app.Control("FlatButton1"));
-        EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
+        TypeBothNamesAndPress(app);
         ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
     }
     const TSnapshot after = Snapshot();
