@@ -121,16 +121,20 @@ LRESULT TFlatButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     }
     case WM_LBUTTONUP: {
         const bool click = tracking_ && PointerInside(lp);
-        if (tracking_) ReleaseCapture();  // WM_CAPTURECHANGED resets the pressed look
+        tracking_ = false;
+        if (GetCapture() == Handle()) ReleaseCapture();  // WM_CAPTURECHANGED resets the pressed look
         if (click) Click();
         return 0;
     }
     case WM_CAPTURECHANGED:
-        tracking_ = pressed_ = false;
+        // Capture can go while the button is held (activation settling, a window popping up).
+        // The press stays armed: a release over the button still clicks, one elsewhere does not.
+        pressed_ = false;
         Redraw();
         return 0;
     case WM_MOUSELEAVE:
         hovering_ = false;
+        if (GetCapture() != Handle()) tracking_ = false;  // left while not captured: abandoned
         Redraw();
         return 0;
     case BM_CLICK:

@@ -25,7 +25,7 @@ private:
     void Redraw() noexcept { InvalidateRect(Handle(), nullptr, FALSE); }
     bool PointerInside(LPARAM lp) const noexcept;
     bool hovering_ = false;
-    bool tracking_ = false;  // left button went down here and the mouse is captured
+    bool tracking_ = false;  // the left button went down here and has not been released
     bool pressed_ = false;   // ... and is over the button now
 };
 

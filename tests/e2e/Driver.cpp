@@ -194,6 +194,7 @@ void TVelmora::Activate() const {
     SetForegroundWindow(form_);
     std::string seen;
     WaitUntil([&] { return GetForegroundWindow() == form_; }, 5000, [] { return std::string(); }, seen);
+    Sleep(WaitBudget(300));  // the X server's focus events for the change arrive after the fact
 }
 
 void TVelmora::Type(const std::wstring& text) const {
