@@ -239,6 +239,36 @@ TEST_F(MainWindow, FocusStartsInTheFirstFieldAndTabCyclesTheTwoFields) {
     EXPECT_FALSE(WindowText(form->Label6->Handle()).empty()) << "the click pressed the button";
 }
 
+// A click is a press and a release over the button; losing the capture in between (activation
+// settling) does not cancel it, releasing elsewhere does.
+TEST_F(MainWindow, TheButtonClicksOnReleaseOverItOnly) {
+    HWND button = form->FlatButton1->Handle(), label5 = form->Label5->Handle();
+    RECT client;
+    GetClientRect(button, &client);
+    const LPARAM inside = MAKELPARAM(client.right / 2, client.bottom / 2);
+    const LPARAM outside = MAKELPARAM(client.right + 40, client.bottom + 40);
+    struct Case {
+        const char* what;
+        bool loseCapture;
+        LPARAM release;
+        bool clicks;
+    };
+    const Case cases[] = {
+        {"press and release over it", false, inside, true},
+        {"capture lost, released over it", true, inside, true},
+        {"released elsewhere", false, outside, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetWindowTextW(label5, L"");
+        SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+        if (c.loseCapture) ReleaseCapture();
+        SendMessageW(button, WM_LBUTTONUP, 0, c.release);
+        EXPECT_EQ(WindowText(label5), c.clicks ? L"--" : L"");
+        EXPECT_NE(GetCapture(), button);
+    }
+}
+
 TEST_F(MainWindow, APressShowsThePairLineAndAVerdict) {
     struct Case {
         std::wstring name1, name2;
