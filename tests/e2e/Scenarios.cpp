@@ -66,6 +66,24 @@ void ExpectCleanClose(TVelmora& app, const std::function<void()>& close) {
     EXPECT_EQ(log.back(), ExpectedExitPage());
 }
 
+// On a new X display the first injected pointer event can be lost before Wine knows where the
+// pointer is (a CI run lost the first click of the session). Move the pointer once, clicking
+// nothing, before any scenario.
+class PointerWarmUp : public ::testing::Environment {
+public:
+    void SetUp() override {
+        for (int corner : {8, 16}) {
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = input.mi.dy = MulDiv(corner, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+            SendInput(1, &input, sizeof input);
+            Sleep(WaitBudget(200));
+        }
+    }
+};
+const auto* const kPointerWarmUp = ::testing::AddGlobalTestEnvironment(new PointerWarmUp);
+
 // A test as a person does it: type, Tab, type, click; the pair line shows.
 void TypeBothNamesAndPress(const TVelmora& app) {
     app.Activate();
