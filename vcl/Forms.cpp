@@ -17,17 +17,26 @@ Function UserProc(const char* name) noexcept {
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
 }
 
-HICON LoadIconSized(const wchar_t* name, int metricX, int metricY) noexcept {
-    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, GetSystemMetrics(metricX),
-                                         GetSystemMetrics(metricY), LR_DEFAULTCOLOR));
+int MetricForDpi(int index, int dpi) noexcept {
+    static const auto forDpi = UserProc<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    return forDpi ? forDpi(index, static_cast<UINT>(dpi)) : GetSystemMetrics(index);
 }
 
-void SetIcons(HWND wnd, const wchar_t* name, TIconHandle& big, TIconHandle& small) noexcept {
+TIconHandle LoadIconSized(const wchar_t* name, int metricX, int metricY, int dpi) noexcept {
+    return TIconHandle(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON,
+                                                     MetricForDpi(metricX, dpi), MetricForDpi(metricY, dpi),
+                                                     LR_DEFAULTCOLOR)));
+}
+
+// The window gets the new icons before the old ones are destroyed.
+void SetIcons(HWND wnd, const wchar_t* name, TIconHandle& big, TIconHandle& small, int dpi) noexcept {
     if (!name) return;
-    big.reset(LoadIconSized(name, SM_CXICON, SM_CYICON));
-    small.reset(LoadIconSized(name, SM_CXSMICON, SM_CYSMICON));
-    SendMessageW(wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
-    SendMessageW(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+    TIconHandle newBig = LoadIconSized(name, SM_CXICON, SM_CYICON, dpi);
+    TIconHandle newSmall = LoadIconSized(name, SM_CXSMICON, SM_CYSMICON, dpi);
+    SendMessageW(wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(newBig.get()));
+    SendMessageW(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(newSmall.get()));
+    big = std::move(newBig);
+    small = std::move(newSmall);
 }
 
 // The exe's file name without folder and extension, as the taskbar shows an untitled application.
@@ -117,7 +126,7 @@ void TForm::CreateFormHandle() {
                     Scale(design_.Width), Scale(design_.Height), owner, nullptr, instance, this);
     if (!Handle()) return;
     RebuildOwnFont();
-    SetIcons(Handle(), design_.Icon, bigIcon_, smallIcon_);
+    SetIcons(Handle(), design_.Icon, bigIcon_, smallIcon_, dpi_);
     // A per-monitor-aware window may sit on a monitor whose DPI is not the system's.
     const int actual = WindowDpi(Handle(), dpi_);
     if (actual != dpi_) ChangeDpi(actual, nullptr);
@@ -169,6 +178,7 @@ void TForm::Close() {
 
 void TForm::ChangeDpi(int dpi, const RECT* suggested) {
     dpi_ = dpi;
+    SetIcons(Handle(), design_.Icon, bigIcon_, smallIcon_, dpi_);
     TFontHandle previous = ReplaceOwnFont();
     for (std::size_t i = 0; i < ComponentCount(); ++i) {
         if (auto* control = dynamic_cast<TWinControl*>(&Component(i)); control && control->Parent() == this)
@@ -294,7 +304,7 @@ void TApplication::Initialize() {
     CreateWindowExW(0, kApplicationClass, title_.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                     GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
                     instance, this);
-    SetIcons(handle_, L"MAINICON", bigIcon_, smallIcon_);
+    SetIcons(handle_, L"MAINICON", bigIcon_, smallIcon_, SystemDpi());
 }
 
 void TApplication::Run() {

@@ -343,6 +343,15 @@ TEST_F(MainWindow, DpiChangeRescalesEveryRectangleAndFont) {
         }
         const RECT label5 = ClientRectIn(form->Label5->Handle(), form->Handle());
         EXPECT_EQ(label5.right - label5.left, MulDiv(177, dpi, 96));
+        // The title bar's icon is drawn at the new DPI's size, not stretched from the old one.
+        auto icon = reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, ICON_SMALL, 0));
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP bitmap{};
+        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        EXPECT_EQ(bitmap.bmWidth, GetSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(dpi)));
     }
 }
 
