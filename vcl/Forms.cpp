@@ -135,9 +135,7 @@ void TForm::CreateFormHandle() {
 void TForm::Loaded() {
     int id = kFirstControlId;
     std::vector<TWinControl*> tabbed;
-    for (std::size_t i = 0; i < ComponentCount(); ++i) {
-        auto* control = dynamic_cast<TWinControl*>(&Component(i));
-        if (!control || control->Parent() != this) continue;
+    for (TWinControl* control : Controls()) {
         control->CreateHandle(id++);
         if (control->TabOrder() >= 0) tabbed.push_back(control);
     }
@@ -180,10 +178,7 @@ void TForm::ChangeDpi(int dpi, const RECT* suggested) {
     dpi_ = dpi;
     SetIcons(Handle(), design_.Icon, bigIcon_, smallIcon_, dpi_);
     TFontHandle previous = ReplaceOwnFont();
-    for (std::size_t i = 0; i < ComponentCount(); ++i) {
-        if (auto* control = dynamic_cast<TWinControl*>(&Component(i)); control && control->Parent() == this)
-            control->ApplyDpi();
-    }
+    for (TWinControl* control : Controls()) control->ApplyDpi();
     if (suggested) {
         SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -200,6 +195,15 @@ void TForm::RestoreFocus() noexcept {
         SetFocus(lastFocus_);
     else if (HWND first = GetNextDlgTabItem(Handle(), nullptr, FALSE))
         SetFocus(first);
+}
+
+std::vector<TWinControl*> TForm::Controls() const {
+    std::vector<TWinControl*> controls;
+    for (std::size_t i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TWinControl*>(&Component(i));
+        if (control && control->Parent() == this) controls.push_back(control);
+    }
+    return controls;
 }
 
 // The form knows its few controls: a walk over them beats any per-window lookup state.

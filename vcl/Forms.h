@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "vcl/Controls.h"
 
@@ -54,6 +55,7 @@ private:
     void ChangeDpi(int dpi, const RECT* suggested);
     void RestoreFocus() noexcept;
     TWinControl* ChildControl(HWND wnd) const noexcept;
+    std::vector<TWinControl*> Controls() const;  // the owned controls placed on this form
 
     TFormDesign design_;
     int dpi_ = 96;

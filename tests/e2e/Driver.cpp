@@ -75,8 +75,6 @@ RECT RectInParent(HWND child, HWND parent) {
     return rect;
 }
 
-namespace {
-
 std::wstring WindowsPath(const std::wstring& path) {
     if (path.empty() || path[0] != L'/') return path;
     std::wstring out = L"Z:" + path;  // Wine maps the Unix root to Z:
@@ -85,20 +83,31 @@ std::wstring WindowsPath(const std::wstring& path) {
     return out;
 }
 
-struct FindForm {
-    DWORD pid;
-    HWND found;
-};
+std::wstring WindowsPath(const char* path) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), size);
+    wide.resize(wide.size() - 1);
+    return WindowsPath(wide);
+}
 
-BOOL CALLBACK FindFormProc(HWND wnd, LPARAM lp) {
-    auto* find = reinterpret_cast<FindForm*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    if (pid == find->pid && IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) && WindowText(wnd) == L"Velmora") {
-        find->found = wnd;
-        return FALSE;
-    }
+namespace {
+
+BOOL CALLBACK CollectWindow(HWND wnd, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(wnd);
     return TRUE;
+}
+
+// The process's top-level windows, in Z order.
+std::vector<HWND> TopLevelWindows(DWORD pid) {
+    std::vector<HWND> all, own;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
+    for (HWND wnd : all) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(wnd, &owner);
+        if (owner == pid) own.push_back(wnd);
+    }
+    return own;
 }
 
 void Send(std::vector<INPUT>& inputs) {
@@ -133,17 +142,17 @@ TVelmora::TVelmora(const std::wstring& exe, const std::wstring& arguments, bool 
         return;
     }
     std::string seen;
-    FindForm find{process_.dwProcessId, nullptr};
     if (!WaitUntil(
             [&] {
-                EnumWindows(FindFormProc, reinterpret_cast<LPARAM>(&find));
-                return find.found != nullptr;
+                for (HWND wnd : TopLevelWindows(process_.dwProcessId)) {
+                    if (IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) && WindowText(wnd) == L"Velmora") form_ = wnd;
+                }
+                return form_ != nullptr;
             },
             20000, [] { return std::string("no visible window titled Velmora owned by an application window"); }, seen)) {
         std::fprintf(stderr, "%s\n", seen.c_str());
         return;
     }
-    form_ = find.found;
     // The window's own DPI: its outer width is 380 design pixels.
     RECT outer;
     GetWindowRect(form_, &outer);
@@ -266,48 +275,26 @@ std::size_t TVelmora::PrivateBytes() const {
     return counters.PagefileUsage;
 }
 
-namespace {
-BOOL CALLBACK CountChildren(HWND, LPARAM lp) {
-    ++*reinterpret_cast<int*>(lp);
-    return TRUE;
-}
-struct CountTop {
-    DWORD pid;
-    int count;
-};
-BOOL CALLBACK CountTopLevel(HWND wnd, LPARAM lp) {
-    auto* count = reinterpret_cast<CountTop*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(wnd, &pid);
-    if (pid == count->pid) {
-        ++count->count;
-        EnumChildWindows(wnd, CountChildren, reinterpret_cast<LPARAM>(&count->count));
-    }
-    return TRUE;
-}
-}  // namespace
-
 int TVelmora::WindowCount() const {
-    CountTop count{process_.dwProcessId, 0};
-    EnumWindows(CountTopLevel, reinterpret_cast<LPARAM>(&count));
-    return count.count;
+    int count = 0;
+    for (HWND wnd : TopLevelWindows(process_.dwProcessId)) {
+        std::vector<HWND> children;
+        EnumChildWindows(wnd, CollectWindow, reinterpret_cast<LPARAM>(&children));
+        count += 1 + static_cast<int>(children.size());
+    }
+    return count;
 }
 
 std::wstring ExePath() {
     const char* path = std::getenv("VELMORA_EXE");
-    if (!path) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path, -1, out.data(), size);
-    out.resize(static_cast<std::size_t>(size - 1));
-    return out;
+    return path ? WindowsPath(path) : std::wstring();
 }
 
 std::vector<std::string> BrowserLog() {
     std::vector<std::string> lines;
     const char* path = std::getenv("VELMORA_BROWSER_LOG");
     if (!path) return lines;
-    FILE* in = _wfopen(WindowsPath(std::wstring(path, path + std::strlen(path))).c_str(), L"rb");
+    FILE* in = _wfopen(WindowsPath(path).c_str(), L"rb");
     if (!in) return lines;
     std::string line;
     for (int c; (c = std::fgetc(in)) != EOF;) {

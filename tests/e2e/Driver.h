@@ -21,6 +21,9 @@ bool WaitUntil(const std::function<bool()>& done, DWORD milliseconds, const std:
                std::string& seen);
 
 std::wstring WindowText(HWND wnd);
+// A Unix path (as the environment gives them) as Wine's Z: path; Windows paths pass unchanged.
+std::wstring WindowsPath(const std::wstring& path);
+std::wstring WindowsPath(const char* path);
 std::string Utf8(const std::wstring& text);
 RECT RectInParent(HWND child, HWND parent);
 
@@ -72,7 +75,7 @@ private:
     int dpi_ = 96;
 };
 
-std::wstring ExePath();  // from the command line: the first argument after GoogleTest's
+std::wstring ExePath();  // the exe under test, from VELMORA_EXE
 std::vector<std::string> BrowserLog();
 // Waits for the browser log to grow to `count` lines, then a moment longer to see no more.
 std::vector<std::string> WaitForBrowserLog(std::size_t count);

@@ -181,12 +181,7 @@ TEST_F(Velmora, TheTaskbarTextFollowsTheExesName) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     const std::wstring copy = std::wstring(temp) + L"爱情 测试.v2.exe";
-    std::wstring source = ExePath();
-    if (!source.empty() && source[0] == L'/') {
-        source = L"Z:" + source;
-        std::replace(source.begin(), source.end(), L'/', L'\\');
-    }
-    ASSERT_TRUE(CopyFileW(source.c_str(), copy.c_str(), FALSE)) << GetLastError();
+    ASSERT_TRUE(CopyFileW(ExePath().c_str(), copy.c_str(), FALSE)) << GetLastError();
     {
         TVelmora app(copy);
         ASSERT_TRUE(app.Form());
@@ -442,9 +437,7 @@ void SnapshotHive(HKEY hive, const wchar_t* name, TSnapshot& out) {
     EnableBackupPrivilege();
     const char* dir = std::getenv("VELMORA_WINE_DIR");
     ASSERT_NE(dir, nullptr);
-    std::wstring file = L"Z:";
-    for (const char* c = dir; *c; ++c) file += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-    file += std::wstring(L"\\hive-") + name + L".reg";
+    const std::wstring file = WindowsPath(dir) + L"\\hive-" + name + L".reg";
     DeleteFileW(file.c_str());
     ASSERT_EQ(RegSaveKeyW(hive, file.c_str(), nullptr), ERROR_SUCCESS) << Utf8(file);
     FILE* in = _wfopen(file.c_str(), L"rb");
@@ -495,9 +488,7 @@ TSnapshot Snapshot() {
     SnapshotHive(HKEY_LOCAL_MACHINE, L"HKLM", all);
     TSnapshot files;
     if (const char* prefix = std::getenv("WINEPREFIX")) {
-        std::wstring root = L"Z:";
-        for (const char* c = prefix; *c; ++c) root += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-        SnapshotFiles(root + L"\\drive_c", files);
+        SnapshotFiles(WindowsPath(prefix) + L"\\drive_c", files);
         for (auto& [key, value] : files) all[key] = value;
     }
     return all;
