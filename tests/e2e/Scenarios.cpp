@@ -94,9 +94,21 @@ void TypeBothNamesAndPress(const TVelmora& app) {
     EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
 }
 
+// The build of the exe under test: VELMORA_EXE_ARCH, "x86_64" or "i686".
+std::string ExeArch() {
+    const char* arch = std::getenv("VELMORA_EXE_ARCH");
+    return arch ? arch : "x86_64";
+}
+
 class Velmora : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(ExePath().empty()) << "VELMORA_EXE names the exe under test"; }
+    void SetUp() override {
+        ASSERT_FALSE(ExePath().empty()) << "VELMORA_EXE names the exe under test";
+        if (ExeArch() == "i686") {
+            ASSERT_TRUE(std::getenv("VELMORA_WINE32_ROUTE"))
+                << "the i686 exe runs here only through qemu, inside tools/wine32's namespace (tools/test sets it up)";
+        }
+    }
 };
 
 TEST_F(Velmora, ATestAsAPersonDoesIt) {
@@ -198,6 +210,10 @@ TEST_F(Velmora, WindowAtItsDpiWithAScreenshot) {
     ASSERT_TRUE(app.Form());
     const char* expected = std::getenv("VELMORA_EXPECT_DPI");
     EXPECT_EQ(app.Dpi(), expected ? std::atoi(expected) : 96);
+    // The process is the build that was meant: a 32-bit exe runs under WOW64.
+    BOOL wow64 = FALSE;
+    ASSERT_TRUE(IsWow64Process(app.Process(), &wow64));
+    EXPECT_EQ(wow64 != FALSE, ExeArch() == "i686") << "the exe under test is not the " << ExeArch() << " build";
     RECT outer;
     GetWindowRect(app.Form(), &outer);
     EXPECT_EQ(outer.left, 244);
@@ -226,34 +242,40 @@ TEST_F(Velmora, WindowAtItsDpiWithAScreenshot) {
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    const std::wstring path = L"e2e-window-" + std::to_wstring(app.Dpi()) + L"dpi.png";
+    const std::wstring path =
+        L"e2e-window-" + std::to_wstring(app.Dpi()) + L"dpi" + (ExeArch() == "i686" ? L"-i686" : L"") + L".png";
     EXPECT_TRUE(WritePng(path, width, height, rgb));
     ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
 }
 
 // ---- hostile input ----
 
-TEST_F(Velmora, MillionCharacterNamesComeBackWholeAndTheWindowStaysResponsive) {
+// Each name is VELMORA_LONG_NAME characters long (1,000,000 unless set; the emulated run uses fewer).
+TEST_F(Velmora, LongNamesComeBackWholeAndTheWindowStaysResponsive) {
+    const char* setting = std::getenv("VELMORA_LONG_NAME");
+    const std::size_t length = setting ? std::strtoul(setting, nullptr, 10) : 1000000;
+    ASSERT_GE(length, 2u);
     TVelmora app(ExePath());
     ASSERT_TRUE(app.Form());
     HWND edit1 = app.Control("FlatEdit1"), edit2 = app.Control("FlatEdit2"), label5 = app.Control("Label5");
     const RECT labelBefore = RectInParent(label5, app.Form());
-    std::wstring name1(1000000, L'\u7231'), name2;
-    for (int i = 0; i < 1000000; ++i) name2 += static_cast<wchar_t>(L'a' + i % 26);
+    std::wstring name1(length, L'\u7231'), name2;
+    for (std::size_t i = 0; i < length; ++i) name2 += static_cast<wchar_t>(L'a' + i % 26);
     name1[0] = L'A';
     name1.back() = L'Z';
     app.Activate();
     app.Paste(name1);
-    ASSERT_TRUE(TextBecomes(edit1, [](const std::wstring& t) { return t.size() == 1000000; }, 60000));
+    ASSERT_TRUE(TextBecomes(edit1, [&](const std::wstring& t) { return t.size() == length; }, 60000));
     app.Key(VK_TAB);
     ASSERT_TRUE(FocusIs(app, edit2, "FlatEdit2"));
     app.Paste(name2);
-    ASSERT_TRUE(TextBecomes(edit2, [](const std::wstring& t) { return t.size() == 1000000; }, 60000));
+    ASSERT_TRUE(TextBecomes(edit2, [&](const std::wstring& t) { return t.size() == length; }, 60000));
     const auto start = std::chrono::steady_clock::now();
     app.Click(app.Control("FlatButton1"));
-    ASSERT_TRUE(TextBecomes(label5, [](const std::wstring& t) { return t.size() == 2000002; }, 60000));
+    ASSERT_TRUE(TextBecomes(label5, [&](const std::wstring& t) { return t.size() == 2 * length + 2; }, 60000));
     const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("a press with two 1,000,000-character names: %.0f ms (click to pair line)\n", elapsed);
+    std::printf("a press with two %lu-character names: %.0f ms (click to pair line)\n",
+                static_cast<unsigned long>(length), elapsed);
     EXPECT_EQ(WindowText(label5), name1 + L"--" + name2);
     EXPECT_TRUE(IsVerdict(WindowText(app.Control("Label6"))));
     const RECT labelAfter = RectInParent(label5, app.Form());
