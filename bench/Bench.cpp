@@ -11,14 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/WinePath.h"
+
 namespace {
 
-std::wstring WindowsPath(const char* path) {
-    std::wstring out;
-    if (path[0] == '/') out = L"Z:";
-    for (const char* c = path; *c; ++c) out += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
-    return out;
-}
+using testing_support::WindowsPath;
 
 double Now() {
     static LARGE_INTEGER frequency = [] {

@@ -16,12 +16,8 @@ COLORREF TFlatEdit::BorderColor() const noexcept {
     return hovering_ ? kHoverBorderColor : kBorderColor;
 }
 
-HBRUSH TFlatEdit::CtlColor(HDC dc) noexcept {
-    const COLORREF face = focused_ ? kFocusFaceColor : vcl::ColorToRGB(colorFlat_);
-    SetTextColor(dc, vcl::ColorToRGB(Font().Color));
-    SetBkColor(dc, face);
-    SetDCBrushColor(dc, face);
-    return static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
+COLORREF TFlatEdit::FaceColor() const noexcept {
+    return focused_ ? kFocusFaceColor : vcl::ColorToRGB(colorFlat_);
 }
 
 LRESULT TFlatEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {

@@ -13,9 +13,8 @@ public:
     vcl::TColor ColorFlat() const noexcept { return colorFlat_; }
     void SetColorFlat(vcl::TColor color) noexcept { colorFlat_ = color; }
 
-    HBRUSH CtlColor(HDC dc) noexcept override;
-
 protected:
+    COLORREF FaceColor() const noexcept override;
     TCreateParams CreateParams() const override;
     void HandleCreated() override;
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;

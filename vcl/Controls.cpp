@@ -58,9 +58,7 @@ void TWinControl::SetBounds(const TBounds& bounds) {
 
 void TWinControl::SetFont(const TFont& font) {
     TControl::SetFont(font);
-    if (handle_) {
-        RebuildOwnFont();
-    }
+    if (handle_) ReplaceOwnFont();
 }
 
 int TWinControl::Dpi() const noexcept { return Parent() ? Parent()->Dpi() : 96; }
@@ -77,9 +75,6 @@ TFontHandle TWinControl::ReplaceOwnFont() {
     return previous;
 }
 
-// The previous font is released only once the window holds the new one.
-void TWinControl::RebuildOwnFont() { ReplaceOwnFont(); }
-
 void TWinControl::ApplyBounds() noexcept {
     if (!handle_) return;
     SetWindowPos(handle_, nullptr, Scale(bounds_.Left), Scale(bounds_.Top), Scale(bounds_.Width),
@@ -87,7 +82,7 @@ void TWinControl::ApplyBounds() noexcept {
 }
 
 void TWinControl::ApplyDpi() {
-    RebuildOwnFont();
+    ReplaceOwnFont();
     ApplyBounds();
 }
 
@@ -101,12 +96,12 @@ void TWinControl::CreateHandle(int id) {
     if (!wnd) return;
     handle_ = wnd;
     SetWindowSubclass(wnd, &TWinControl::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-    RebuildOwnFont();
+    ReplaceOwnFont();
     HandleCreated();
 }
 
 HBRUSH TWinControl::CtlColor(HDC dc) noexcept {
-    const COLORREF face = ColorToRGB(Color());
+    const COLORREF face = FaceColor();
     SetTextColor(dc, ColorToRGB(Font().Color));
     SetBkColor(dc, face);
     SetDCBrushColor(dc, face);

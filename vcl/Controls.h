@@ -77,7 +77,7 @@ public:
     virtual void ApplyDpi();
 
     // Messages the parent reflects back to the control that owns the child window.
-    virtual HBRUSH CtlColor(HDC dc) noexcept;
+    HBRUSH CtlColor(HDC dc) noexcept;
     virtual void Command(UINT /*notifyCode*/) {}
 
 protected:
@@ -93,8 +93,10 @@ protected:
     void DestroyHandle() noexcept;
     void SetHandle(HWND wnd) noexcept { handle_ = wnd; }
     virtual void ApplyBounds() noexcept;
-    void RebuildOwnFont();
-    // Gives the window a font made for the current DPI and hands back the one it replaced.
+    // The background behind the control's text: its colour, unless the control says otherwise.
+    virtual COLORREF FaceColor() const noexcept { return ColorToRGB(Color()); }
+    // Gives the window a font made for the current DPI and hands back the one it replaced, which
+    // is released only once the window holds the new one.
     TFontHandle ReplaceOwnFont();
 
     std::wstring text_;

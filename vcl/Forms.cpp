@@ -125,7 +125,7 @@ void TForm::CreateFormHandle() {
     CreateWindowExW(params.ExStyle, params.ClassName, text_.c_str(), params.Style, design_.Left, design_.Top,
                     Scale(design_.Width), Scale(design_.Height), owner, nullptr, instance, this);
     if (!Handle()) return;
-    RebuildOwnFont();
+    ReplaceOwnFont();
     SetIcons(Handle(), design_.Icon, bigIcon_, smallIcon_, dpi_);
     // A per-monitor-aware window may sit on a monitor whose DPI is not the system's.
     const int actual = WindowDpi(Handle(), dpi_);

@@ -75,22 +75,6 @@ RECT RectInParent(HWND child, HWND parent) {
     return rect;
 }
 
-std::wstring WindowsPath(const std::wstring& path) {
-    if (path.empty() || path[0] != L'/') return path;
-    std::wstring out = L"Z:" + path;  // Wine maps the Unix root to Z:
-    for (wchar_t& c : out)
-        if (c == L'/') c = L'\\';
-    return out;
-}
-
-std::wstring WindowsPath(const char* path) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), size);
-    wide.resize(wide.size() - 1);
-    return WindowsPath(wide);
-}
-
 namespace {
 
 BOOL CALLBACK CollectWindow(HWND wnd, LPARAM lp) {
@@ -290,11 +274,9 @@ std::wstring ExePath() {
     return path ? WindowsPath(path) : std::wstring();
 }
 
-std::vector<std::string> BrowserLog() {
+std::vector<std::string> ReadLines(const std::wstring& file) {
     std::vector<std::string> lines;
-    const char* path = std::getenv("VELMORA_BROWSER_LOG");
-    if (!path) return lines;
-    FILE* in = _wfopen(WindowsPath(path).c_str(), L"rb");
+    FILE* in = _wfopen(file.c_str(), L"rb");
     if (!in) return lines;
     std::string line;
     for (int c; (c = std::fgetc(in)) != EOF;) {
@@ -307,6 +289,11 @@ std::vector<std::string> BrowserLog() {
     }
     std::fclose(in);
     return lines;
+}
+
+std::vector<std::string> BrowserLog() {
+    const char* path = std::getenv("VELMORA_BROWSER_LOG");
+    return path ? ReadLines(WindowsPath(path)) : std::vector<std::string>();
 }
 
 std::vector<std::string> WaitForBrowserLog(std::size_t count) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/WinePath.h"
+
 namespace e2e {
 
 // Bounded waits are multiplied by VELMORA_WAIT_FACTOR (an emulated exe is slower); assertions never are.
@@ -20,10 +22,9 @@ DWORD WaitBudget(DWORD milliseconds);
 bool WaitUntil(const std::function<bool()>& done, DWORD milliseconds, const std::function<std::string()>& describe,
                std::string& seen);
 
+using testing_support::WindowsPath;
+
 std::wstring WindowText(HWND wnd);
-// A Unix path (as the environment gives them) as Wine's Z: path; Windows paths pass unchanged.
-std::wstring WindowsPath(const std::wstring& path);
-std::wstring WindowsPath(const char* path);
 std::string Utf8(const std::wstring& text);
 RECT RectInParent(HWND child, HWND parent);
 
@@ -76,6 +77,8 @@ private:
 };
 
 std::wstring ExePath();  // the exe under test, from VELMORA_EXE
+// A file's complete lines (up to each '\n', which is dropped); none if it cannot be read.
+std::vector<std::string> ReadLines(const std::wstring& file);
 std::vector<std::string> BrowserLog();
 // Waits for the browser log to grow to `count` lines, then a moment longer to see no more.
 std::vector<std::string> WaitForBrowserLog(std::size_t count);

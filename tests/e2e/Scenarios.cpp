@@ -54,10 +54,14 @@ bool IsVerdict(const std::wstring& text) {
     return ::testing::AssertionFailure() << "the focus is on " << seen << ", not on " << name;
 }
 
-// Closes the window with `close`, then: exit code 0, and the exit page handed over exactly once.
-void ExpectCleanClose(TVelmora& app, const std::function<void()>& close) {
+// Closes the window with `close` (WM_CLOSE unless given), then: exit code 0, and the exit page
+// handed over exactly once.
+void ExpectCleanClose(TVelmora& app, const std::function<void()>& close = {}) {
     const std::size_t before = BrowserLog().size();
-    close();
+    if (close)
+        close();
+    else
+        PostMessageW(app.Form(), WM_CLOSE, 0, 0);
     const auto code = app.WaitForExit(20000);
     ASSERT_TRUE(code.has_value()) << "the process did not end";
     EXPECT_EQ(*code, 0u);
@@ -126,7 +130,7 @@ TEST_F(Velmora, ATestAsAPersonDoesIt) {
         EXPECT_TRUE(IsVerdict(WindowText(app.Control("Label6"))));
     }
     EXPECT_EQ(WindowText(app.Control("FlatEdit1")), L"张三");
-    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+    ExpectCleanClose(app);
 }
 
 TEST_F(Velmora, FocusStartsInTheFirstFieldAndTabCyclesTheTwoFieldsBothWays) {
@@ -149,7 +153,7 @@ TEST_F(Velmora, FocusStartsInTheFirstFieldAndTabCyclesTheTwoFieldsBothWays) {
             app.Key(VK_TAB);
         EXPECT_TRUE(FocusIs(app, step.expected, step.name)) << (step.shift ? "Shift+Tab" : "Tab");
     }
-    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+    ExpectCleanClose(app);
 }
 
 TEST_F(Velmora, EveryWayOfClosingOpensTheExitPageOnceAndEndsWithZero) {
@@ -186,7 +190,7 @@ TEST_F(Velmora, CommandLineArgumentsChangeNothing) {
     app.Activate();
     app.Click(app.Control("FlatButton1"));
     EXPECT_TRUE(TextIs(app.Control("Label5"), L"--"));
-    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+    ExpectCleanClose(app);
 }
 
 TEST_F(Velmora, TheTaskbarTextFollowsTheExesName) {
@@ -199,7 +203,7 @@ TEST_F(Velmora, TheTaskbarTextFollowsTheExesName) {
         ASSERT_TRUE(app.Form());
         EXPECT_EQ(WindowText(app.ApplicationWindow()), L"爱情 测试.v2");
         EXPECT_EQ(WindowText(app.Form()), L"Velmora");
-        ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+        ExpectCleanClose(app);
     }
     DeleteFileW(copy.c_str());
 }
@@ -245,7 +249,7 @@ TEST_F(Velmora, WindowAtItsDpiWithAScreenshot) {
     const std::wstring path =
         L"e2e-window-" + std::to_wstring(app.Dpi()) + L"dpi" + (ExeArch() == "i686" ? L"-i686" : L"") + L".png";
     EXPECT_TRUE(WritePng(path, width, height, rgb));
-    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+    ExpectCleanClose(app);
 }
 
 // ---- hostile input ----
@@ -287,7 +291,7 @@ TEST_F(Velmora, LongNamesComeBackWholeAndTheWindowStaysResponsive) {
     EXPECT_TRUE(SendMessageTimeoutW(app.Form(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result));
     std::printf("responsive after a full repaint: %.0f ms\n",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ping).count());
-    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+    ExpectCleanClose(app);
 }
 
 TEST_F(Velmora, StrangeTextIsJoinedExactlyAsStored) {
@@ -333,7 +337,7 @@ TEST_F(Velmora, StrangeTextIsJoinedExactlyAsStored) {
             EXPECT_EQ(stored2, c.name2);
         }
     }
-    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+    ExpectCleanClose(app);
 }
 
 TEST_F(Velmora, TenThousandPressesLeakNothingAndDrawEveryVerdict) {
@@ -382,7 +386,7 @@ TEST_F(Velmora, TenThousandPressesLeakNothingAndDrawEveryVerdict) {
     EXPECT_LE(std::labs(at10000.gdi - at100.gdi), 5) << "live GDI objects must stay flat (tolerance 5)";
     EXPECT_EQ(at10000.windows, at100.windows);
     EXPECT_LE(at10000.privateBytes, at100.privateBytes + 512 * 1024) << "private memory must stay flat (tolerance 512 KiB)";
-    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+    ExpectCleanClose(app);
 }
 
 TEST_F(Velmora, PressesAndTypingWhileMinimisedChangeNothing) {
@@ -409,7 +413,7 @@ TEST_F(Velmora, PressesAndTypingWhileMinimisedChangeNothing) {
     EXPECT_EQ(WindowText(app.Control("Label5")), L"张三--");
     EXPECT_EQ(WindowText(app.Control("Label6")), verdict);
     EXPECT_TRUE(FocusIs(app, app.Control("FlatEdit1"), "FlatEdit1")) << "restoring gives the focus back";
-    ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+    ExpectCleanClose(app);
 }
 
 TEST_F(Velmora, PressesAndTypingWhileClosingChangeNothing) {
@@ -462,26 +466,19 @@ void SnapshotHive(HKEY hive, const wchar_t* name, TSnapshot& out) {
     const std::wstring file = WindowsPath(dir) + L"\\hive-" + name + L".reg";
     DeleteFileW(file.c_str());
     ASSERT_EQ(RegSaveKeyW(hive, file.c_str(), nullptr), ERROR_SUCCESS) << Utf8(file);
-    FILE* in = _wfopen(file.c_str(), L"rb");
-    ASSERT_NE(in, nullptr);
-    std::string line, key;
-    for (int c; (c = std::fgetc(in)) != EOF;) {
-        if (c != '\n') {
-            line += static_cast<char>(c);
-            continue;
-        }
-        if (line.rfind("#time=", 0) == 0 || line.empty()) {
-        } else if (IsWineBookkeeping(line)) {
-        } else if (line[0] == '[') {
+    const std::vector<std::string> lines = ReadLines(file);
+    ASSERT_FALSE(lines.empty()) << Utf8(file);
+    std::string key;
+    for (const std::string& line : lines) {
+        if (line.rfind("#time=", 0) == 0 || line.empty() || IsWineBookkeeping(line)) continue;
+        if (line[0] == '[') {
             key = line.substr(0, line.rfind(']') + 1);
             out[std::wstring(name) + L":" + std::wstring(key.begin(), key.end())] = L"key";
         } else {
             out[std::wstring(name) + L":" + std::wstring(key.begin(), key.end()) + L" " +
                 std::wstring(line.begin(), line.end())] = L"value";
         }
-        line.clear();
     }
-    std::fclose(in);
     DeleteFileW(file.c_str());
 }
 
@@ -522,7 +519,7 @@ TEST_F(Velmora, TheExeWritesNoFileAndNoRegistryValue) {
         // A first run lets Wine do its own one-time bookkeeping for a new program.
         TVelmora warm(ExePath());
         ASSERT_TRUE(warm.Form());
-        ExpectCleanClose(warm, [&] { PostMessageW(warm.Form(), WM_CLOSE, 0, 0); });
+        ExpectCleanClose(warm);
     }
     const TSnapshot before = Snapshot();
     ASSERT_GT(before.size(), 100u);
@@ -530,7 +527,7 @@ TEST_F(Velmora, TheExeWritesNoFileAndNoRegistryValue) {
         TVelmora app(ExePath());
         ASSERT_TRUE(app.Form());
         TypeBothNamesAndPress(app);
-        ExpectCleanClose(app, [&] { PostMessageW(app.Form(), WM_CLOSE, 0, 0); });
+        ExpectCleanClose(app);
     }
     const TSnapshot after = Snapshot();
     std::vector<std::string> changes;

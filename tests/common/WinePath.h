@@ -1,0 +1,28 @@
+#pragma once
+// Paths as the Linux side hands them over (environment, command line), as Wine's Windows paths.
+
+#include <windows.h>
+
+#include <string>
+
+namespace testing_support {
+
+// A Unix path as Wine's Z: path; Windows paths pass unchanged.
+inline std::wstring WindowsPath(const std::wstring& path) {
+    if (path.empty() || path[0] != L'/') return path;
+    std::wstring out = L"Z:" + path;  // Wine maps the Unix root to Z:
+    for (wchar_t& c : out)
+        if (c == L'/') c = L'\\';
+    return out;
+}
+
+// The same for a UTF-8 path.
+inline std::wstring WindowsPath(const char* path) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), size);
+    wide.resize(wide.size() - 1);
+    return WindowsPath(wide);
+}
+
+}  // namespace testing_support
