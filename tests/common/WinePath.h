@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace testing_support {
@@ -16,13 +17,19 @@ inline std::wstring WindowsPath(const std::wstring& path) {
     return out;
 }
 
-// The same for a UTF-8 path.
+// The same for a narrow command-line argument, which is in the ANSI code page (936 here).
 inline std::wstring WindowsPath(const char* path) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+    const int size = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path, -1, wide.data(), size);
+    MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), size);
     wide.resize(wide.size() - 1);
     return WindowsPath(wide);
+}
+
+// A path from the environment, read wide so that no character is lost; empty if it is not set.
+inline std::wstring PathFromEnvironment(const wchar_t* name) {
+    const wchar_t* path = _wgetenv(name);
+    return path ? WindowsPath(std::wstring(path)) : std::wstring();
 }
 
 }  // namespace testing_support

@@ -270,8 +270,7 @@ int TVelmora::WindowCount() const {
 }
 
 std::wstring ExePath() {
-    const char* path = std::getenv("VELMORA_EXE");
-    return path ? WindowsPath(path) : std::wstring();
+    return PathFromEnvironment(L"VELMORA_EXE");
 }
 
 std::vector<std::string> ReadLines(const std::wstring& file) {
@@ -292,8 +291,8 @@ std::vector<std::string> ReadLines(const std::wstring& file) {
 }
 
 std::vector<std::string> BrowserLog() {
-    const char* path = std::getenv("VELMORA_BROWSER_LOG");
-    return path ? ReadLines(WindowsPath(path)) : std::vector<std::string>();
+    const std::wstring path = PathFromEnvironment(L"VELMORA_BROWSER_LOG");
+    return path.empty() ? std::vector<std::string>() : ReadLines(path);
 }
 
 std::vector<std::string> WaitForBrowserLog(std::size_t count) {

@@ -22,6 +22,7 @@ DWORD WaitBudget(DWORD milliseconds);
 bool WaitUntil(const std::function<bool()>& done, DWORD milliseconds, const std::function<std::string()>& describe,
                std::string& seen);
 
+using testing_support::PathFromEnvironment;
 using testing_support::WindowsPath;
 
 std::wstring WindowText(HWND wnd);

@@ -461,9 +461,9 @@ void EnableBackupPrivilege() {
 
 void SnapshotHive(HKEY hive, const wchar_t* name, TSnapshot& out) {
     EnableBackupPrivilege();
-    const char* dir = std::getenv("VELMORA_WINE_DIR");
-    ASSERT_NE(dir, nullptr);
-    const std::wstring file = WindowsPath(dir) + L"\\hive-" + name + L".reg";
+    const std::wstring dir = PathFromEnvironment(L"VELMORA_WINE_DIR");
+    ASSERT_FALSE(dir.empty()) << "VELMORA_WINE_DIR is not set";
+    const std::wstring file = dir + L"\\hive-" + name + L".reg";
     DeleteFileW(file.c_str());
     ASSERT_EQ(RegSaveKeyW(hive, file.c_str(), nullptr), ERROR_SUCCESS) << Utf8(file);
     const std::vector<std::string> lines = ReadLines(file);
@@ -506,8 +506,8 @@ TSnapshot Snapshot() {
     SnapshotHive(HKEY_CURRENT_USER, L"HKCU", all);
     SnapshotHive(HKEY_LOCAL_MACHINE, L"HKLM", all);
     TSnapshot files;
-    if (const char* prefix = std::getenv("WINEPREFIX")) {
-        SnapshotFiles(WindowsPath(prefix) + L"\\drive_c", files);
+    if (const std::wstring prefix = PathFromEnvironment(L"WINEPREFIX"); !prefix.empty()) {
+        SnapshotFiles(prefix + L"\\drive_c", files);
         for (auto& [key, value] : files) all[key] = value;
     }
     return all;
