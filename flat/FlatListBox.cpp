@@ -14,6 +14,10 @@ void TFlatListBox::SetItems(std::span<const wchar_t* const> items) {
     FillItems();
 }
 
+void TFlatListBox::AppendShownText(std::wstring& out) const {
+    for (const std::wstring& item : items_) out += item;
+}
+
 void TFlatListBox::HandleCreated() { FillItems(); }
 
 void TFlatListBox::FillItems() noexcept {

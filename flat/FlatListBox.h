@@ -15,6 +15,7 @@ public:
 
     const std::vector<std::wstring>& Items() const noexcept { return items_; }
     void SetItems(std::span<const wchar_t* const> items);
+    void AppendShownText(std::wstring& out) const override;
 
 protected:
     TCreateParams CreateParams() const override;

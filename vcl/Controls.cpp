@@ -68,9 +68,13 @@ HFONT TWinControl::FontHandle() const noexcept {
     return ownFont_.get();
 }
 
+TFontHandle TWinControl::RealiseFont(const TFont& font) {
+    return Parent() ? Parent()->RealiseFont(font) : CreateFontHandle(font, Dpi());
+}
+
 TFontHandle TWinControl::ReplaceOwnFont() {
     TFontHandle previous = std::move(ownFont_);
-    if (!parentFont_) ownFont_ = CreateFontHandle(font_, Dpi());
+    if (!parentFont_) ownFont_ = RealiseFont(font_);
     if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
     return previous;
 }

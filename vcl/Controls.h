@@ -75,6 +75,10 @@ public:
     virtual void CreateHandle(int id);
     // The form's DPI changed: new font first, then the new rectangle; the old font goes last.
     virtual void ApplyDpi();
+    // Appends every text the control shows, so that its font can be chosen to have their glyphs.
+    virtual void AppendShownText(std::wstring& out) const { out += text_; }
+    // A font for the current DPI that shows what the window shows; the form decides which.
+    virtual TFontHandle RealiseFont(const TFont& font);
 
     // Messages the parent reflects back to the control that owns the child window.
     HBRUSH CtlColor(HDC dc) noexcept;

@@ -125,14 +125,22 @@ void TForm::CreateFormHandle() {
     CreateWindowExW(params.ExStyle, params.ClassName, text_.c_str(), params.Style, design_.Left, design_.Top,
                     Scale(design_.Width), Scale(design_.Height), owner, nullptr, instance, this);
     if (!Handle()) return;
-    ReplaceOwnFont();
+    // A per-monitor-aware window may sit on a monitor whose DPI is not the system's. The fonts
+    // wait for Loaded, when the texts they must show are known.
+    if (const int actual = WindowDpi(Handle(), dpi_); actual != dpi_) {
+        dpi_ = actual;
+        SetWindowPos(Handle(), nullptr, 0, 0, Scale(design_.Width), Scale(design_.Height),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     SetIcons(Handle(), design_.Icon, bigIcon_, smallIcon_, dpi_);
-    // A per-monitor-aware window may sit on a monitor whose DPI is not the system's.
-    const int actual = WindowDpi(Handle(), dpi_);
-    if (actual != dpi_) ChangeDpi(actual, nullptr);
 }
 
 void TForm::Loaded() {
+    std::wstring shown;
+    for (std::wstring_view text : design_.ShownTexts) shown += text;
+    for (const TWinControl* control : Controls()) control->AppendShownText(shown);
+    fonts_.SetGlyphs(shown);
+    ReplaceOwnFont();
     int id = kFirstControlId;
     std::vector<TWinControl*> tabbed;
     for (TWinControl* control : Controls()) {
@@ -177,6 +185,7 @@ void TForm::Close() {
 void TForm::ChangeDpi(int dpi, const RECT* suggested) {
     dpi_ = dpi;
     SetIcons(Handle(), design_.Icon, bigIcon_, smallIcon_, dpi_);
+    fonts_.Reset();  // a face that has the glyphs at one size may not at another
     TFontHandle previous = ReplaceOwnFont();
     for (TWinControl* control : Controls()) control->ApplyDpi();
     if (suggested) {

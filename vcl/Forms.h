@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <exception>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vcl/Controls.h"
@@ -24,6 +26,9 @@ struct TFormDesign {
     const wchar_t* Icon;  // icon group resource name
     int PixelsPerInch;
     int TextHeight;
+    // What the window will show beyond its controls' texts at start (results to come, what
+    // people type): the fonts are chosen to have these glyphs too.
+    std::span<const std::wstring_view> ShownTexts = {};
 };
 
 class TForm : public TWinControl {
@@ -34,6 +39,7 @@ public:
     TCloseEvent OnClose;
 
     int Dpi() const noexcept override { return dpi_; }
+    TFontHandle RealiseFont(const TFont& font) override { return fonts_.Create(font, dpi_); }
     const TFormDesign& Design() const noexcept { return design_; }
 
     void Show() noexcept;
@@ -42,8 +48,8 @@ public:
     void Close();
 
 protected:
-    // Creates the controls' windows in creation order and sets the tab order; call once all
-    // controls have been created and given their design settings.
+    // Chooses the fonts for what the controls show, creates the controls' windows in creation
+    // order and sets the tab order; call once all controls have their design settings.
     void Loaded();
     TCreateParams CreateParams() const override;
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
@@ -59,6 +65,7 @@ private:
 
     TFormDesign design_;
     int dpi_ = 96;
+    TFontMapper fonts_;
     TIconHandle bigIcon_, smallIcon_;
     HWND lastFocus_ = nullptr;
     bool closing_ = false;

@@ -1,15 +1,12 @@
 #include "vcl/Graphics.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace vcl {
+namespace {
 
-COLORREF ColorToRGB(TColor color) noexcept {
-    if (color & kSystemColorFlag) return GetSysColor(static_cast<int>(color & 0xFFu));
-    return static_cast<COLORREF>(color);
-}
-
-TFontHandle CreateFontHandle(const TFont& font, int dpi) noexcept {
+LOGFONTW LogFont(const TFont& font, int dpi) noexcept {
     LOGFONTW lf{};
     lf.lfHeight = ScaleToDpi(font.Height, dpi);
     lf.lfWeight = (font.Style & fsBold) ? FW_BOLD : FW_NORMAL;
@@ -22,7 +19,123 @@ TFontHandle CreateFontHandle(const TFont& font, int dpi) noexcept {
     lf.lfQuality = DEFAULT_QUALITY;
     lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
     wcsncpy(lf.lfFaceName, font.Name, LF_FACESIZE - 1);
+    return lf;
+}
+
+bool SameRequest(const LOGFONTW& a, const LOGFONTW& b) noexcept {
+    return a.lfHeight == b.lfHeight && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+           std::wcscmp(a.lfFaceName, b.lfFaceName) == 0;
+}
+
+bool IsDoubleByteCharset(BYTE charset) noexcept {
+    return charset == SHIFTJIS_CHARSET || charset == HANGUL_CHARSET || charset == JOHAB_CHARSET ||
+           charset == GB2312_CHARSET || charset == CHINESEBIG5_CHARSET;
+}
+
+// How many characters of `glyphs` the font realised for `request` cannot draw.
+std::size_t MissingGlyphs(HDC dc, const LOGFONTW& request, std::wstring_view glyphs) noexcept {
+    TFontHandle font(CreateFontIndirectW(&request));
+    if (!font) return glyphs.size();
+    HGDIOBJ previous = SelectObject(dc, font.get());
+    std::size_t missing = glyphs.size();
+    std::vector<WORD> indices(glyphs.size());
+    TEXTMETRICW metrics{};
+    if (GetGlyphIndicesW(dc, glyphs.data(), static_cast<int>(glyphs.size()), indices.data(),
+                         GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR &&
+        GetTextMetricsW(dc, &metrics)) {
+        missing = static_cast<std::size_t>(std::count(indices.begin(), indices.end(), WORD{0xFFFF}));
+        // A raster face holds one single-byte code page, whatever its glyph lookup answers for the
+        // rest: it has nothing from the CJK blocks (U+2E80 on).
+        if (!(metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) && !IsDoubleByteCharset(metrics.tmCharSet)) {
+            missing = std::max(missing, static_cast<std::size_t>(std::count_if(
+                                            glyphs.begin(), glyphs.end(), [](wchar_t c) { return c >= 0x2E80; })));
+        }
+    }
+    SelectObject(dc, previous);
+    return missing;
+}
+
+int CALLBACK CollectFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM lp) {
+    auto& faces = *reinterpret_cast<std::vector<LOGFONTW>*>(lp);
+    if (font->lfFaceName[0] == L'@') return 1;  // the vertical twin of a CJK face
+    // A face comes once per charset it has, one after the other: the first will do.
+    if (faces.empty() || std::wcscmp(faces.back().lfFaceName, font->lfFaceName) != 0) faces.push_back(*font);
+    return 1;
+}
+
+// The installed faces that carry `charset` (DEFAULT_CHARSET: every face, with its first charset).
+std::vector<LOGFONTW> InstalledFaces(HDC dc, BYTE charset) {
+    LOGFONTW filter{};
+    filter.lfCharSet = charset;
+    std::vector<LOGFONTW> faces;
+    EnumFontFamiliesExW(dc, &filter, CollectFace, reinterpret_cast<LPARAM>(&faces), 0);
+    return faces;
+}
+
+}  // namespace
+
+COLORREF ColorToRGB(TColor color) noexcept {
+    if (color & kSystemColorFlag) return GetSysColor(static_cast<int>(color & 0xFFu));
+    return static_cast<COLORREF>(color);
+}
+
+TFontHandle CreateFontHandle(const TFont& font, int dpi) noexcept {
+    const LOGFONTW lf = LogFont(font, dpi);
     return TFontHandle(CreateFontIndirectW(&lf));
+}
+
+void TFontMapper::SetGlyphs(std::wstring_view text) {
+    glyphs_.assign(text);
+    choices_.clear();
+}
+
+TFontHandle TFontMapper::Create(const TFont& font, int dpi) {
+    const LOGFONTW request = LogFont(font, dpi);
+    auto choice = std::find_if(choices_.begin(), choices_.end(),
+                               [&](const TChoice& known) { return SameRequest(known.request, request); });
+    if (choice == choices_.end()) choice = choices_.insert(choices_.end(), {request, Choose(request)});
+    return TFontHandle(CreateFontIndirectW(&choice->realised));
+}
+
+// Where the design's face has the glyphs (a Chinese Windows) the request stands as it is.
+// Otherwise the same height, weight and style are asked of, in turn:
+// 1. SimSun, as GB2312: a Simplified Chinese Windows reads DEFAULT_CHARSET as GB2312 and gives a
+//    face without it its default GB2312 face, SimSun, so this is the window as it was designed;
+// 2. the other faces Windows ships for Simplified Chinese, commonest first (Microsoft YaHei is on
+//    every Windows from Vista on, even where the Chinese supplemental fonts are not);
+// 3. any installed face that carries GB2312, which is what a Chinese system adds;
+// 4. any installed face at all that has the glyphs (a pan-Unicode face, say).
+// The first that has every glyph wins; if none has, the one that lacks the fewest.
+LOGFONTW TFontMapper::Choose(const LOGFONTW& request) const {
+    if (glyphs_.empty()) return request;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) return request;
+    LOGFONTW best = request;
+    std::size_t fewest = MissingGlyphs(dc, request, glyphs_);
+    auto tryFace = [&](const wchar_t* face, BYTE charset) {
+        LOGFONTW candidate = request;
+        candidate.lfCharSet = charset;
+        wcsncpy(candidate.lfFaceName, face, LF_FACESIZE - 1);
+        if (const std::size_t missing = MissingGlyphs(dc, candidate, glyphs_); missing < fewest) {
+            fewest = missing;
+            best = candidate;
+        }
+        return fewest == 0;
+    };
+    static const wchar_t* const kChineseFaces[] = {
+        L"SimSun",   L"Microsoft YaHei", L"Microsoft YaHei UI", L"NSimSun", L"SimHei",
+        L"DengXian", L"KaiTi",           L"FangSong",
+    };
+    bool found = fewest == 0;
+    for (const wchar_t* face : kChineseFaces) found = found || tryFace(face, GB2312_CHARSET);
+    for (BYTE charset : {BYTE{GB2312_CHARSET}, BYTE{DEFAULT_CHARSET}}) {
+        if (found) break;
+        for (const LOGFONTW& face : InstalledFaces(dc, charset))
+            if ((found = tryFace(face.lfFaceName, face.lfCharSet))) break;
+    }
+    DeleteDC(dc);
+    return best;
 }
 
 }  // namespace vcl

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace vcl {
 
@@ -40,8 +43,29 @@ struct IconDestroy {
 using TFontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDelete>;
 using TIconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroy>;
 
-// Scales the height from the 96-dpi design to dpi.
+// The font exactly as the design asks for it, its height scaled from the 96-dpi design to dpi.
 TFontHandle CreateFontHandle(const TFont& font, int dpi) noexcept;
+
+// Realises the design's fonts so that they can show a window's texts. A design names a face,
+// but the face the system realises for it may lack the glyphs (a Latin "MS Sans Serif" outside a
+// Chinese Windows): then the same request is made of a face that has them. Choices are kept until
+// Reset, so each distinct request is checked once per DPI, not per control, press or paint.
+class TFontMapper {
+public:
+    // The characters every font must have a glyph for; forgets the choices made so far.
+    void SetGlyphs(std::wstring_view text);
+    void Reset() noexcept { choices_.clear(); }
+    TFontHandle Create(const TFont& font, int dpi);
+
+private:
+    struct TChoice {
+        LOGFONTW request;
+        LOGFONTW realised;
+    };
+    LOGFONTW Choose(const LOGFONTW& request) const;
+    std::wstring glyphs_;
+    std::vector<TChoice> choices_;
+};
 
 // The design's pixels at dpi: the one place a design figure becomes a real one.
 inline int ScaleToDpi(int designPixels, int dpi) noexcept { return MulDiv(designPixels, dpi, 96); }
