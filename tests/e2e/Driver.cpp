@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "tests/common/GdiObjects.h"
+#include "tests/e2e/Png.h"
 
 namespace e2e {
 
@@ -240,6 +241,32 @@ void TVelmora::Paste(const std::wstring& text) const {
         CloseClipboard();
     }
     Key('V', {VK_CONTROL});
+}
+
+bool TVelmora::Screenshot(const std::wstring& path) const {
+    RECT outer;
+    GetWindowRect(form_, &outer);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, outer.left, outer.top, SRCCOPY);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
+    const auto* bgra = static_cast<const std::uint8_t*>(bits);
+    for (int i = 0; bgra && i < width * height; ++i) {
+        rgb[static_cast<std::size_t>(i * 3)] = bgra[i * 4 + 2];
+        rgb[static_cast<std::size_t>(i * 3 + 1)] = bgra[i * 4 + 1];
+        rgb[static_cast<std::size_t>(i * 3 + 2)] = bgra[i * 4];
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return bgra && WritePng(path, width, height, rgb);
 }
 
 std::optional<DWORD> TVelmora::WaitForExit(DWORD milliseconds) {

@@ -63,6 +63,8 @@ public:
     void Key(WORD vk, std::initializer_list<WORD> modifiers = {}) const;
     void Click(HWND control) const;
     void Paste(const std::wstring& text) const;  // through the clipboard and Ctrl+V
+    // The window as the screen shows it, frame and title bar included, as a PNG file.
+    bool Screenshot(const std::wstring& path) const;
 
     // Waits for the process to end; the exit code, or nullopt if it did not end in time.
     std::optional<DWORD> WaitForExit(DWORD milliseconds);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -15,7 +16,6 @@
 
 #include "compat/Compat.h"
 #include "tests/e2e/Driver.h"
-#include "tests/e2e/Png.h"
 
 namespace {
 
@@ -226,29 +226,11 @@ TEST_F(Velmora, WindowAtItsDpiWithAScreenshot) {
     for (const TDesignRect& row : kDesign) EXPECT_TRUE(app.Control(row.name)) << row.name << " is not at its place";
     TypeBothNamesAndPress(app);
     Sleep(WaitBudget(300));
-    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, outer.left, outer.top, SRCCOPY);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
-    const auto* bgra = static_cast<const std::uint8_t*>(bits);
-    for (int i = 0; i < width * height; ++i) {
-        rgb[static_cast<std::size_t>(i * 3)] = bgra[i * 4 + 2];
-        rgb[static_cast<std::size_t>(i * 3 + 1)] = bgra[i * 4 + 1];
-        rgb[static_cast<std::size_t>(i * 3 + 2)] = bgra[i * 4];
-    }
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    const std::wstring path =
-        L"e2e-window-" + std::to_wstring(app.Dpi()) + L"dpi" + (ExeArch() == "i686" ? L"-i686" : L"") + L".png";
-    EXPECT_TRUE(WritePng(path, width, height, rgb));
+    // One picture per Wine set-up (locale and fonts), for a person to look at.
+    const char* setup = std::getenv("VELMORA_WINE_SETUP");
+    std::wstring path = L"e2e-window-" + std::to_wstring(app.Dpi()) + L"dpi" + (ExeArch() == "i686" ? L"-i686" : L"");
+    if (setup && std::string(setup) != "zh_CN") path += L"-" + std::wstring(setup, setup + std::strlen(setup));
+    EXPECT_TRUE(app.Screenshot(path + L".png"));
     ExpectCleanClose(app);
 }
 
