@@ -1,7 +1,9 @@
 #pragma once
-// TFlatButton: a flat push button drawn by us. It fires OnClick on a mouse click (and on
-// BM_CLICK), never takes the focus from the name fields, is not a tab stop and is never the
-// default button. Screen readers see it as a push button through the system's button proxy.
+// TFlatButton: a flat push button. It is a window of the system's button class that we draw
+// (owner-drawn), so assistive technology sees the system's own push button: its role, its caption
+// as its name and "press" as its default action, with no code of ours in between. It fires
+// OnClick on a mouse click and on BM_CLICK, never takes the focus from the name fields, is not a
+// tab stop and is never the default button.
 
 #include "vcl/Controls.h"
 
@@ -16,12 +18,14 @@ public:
     void SetCaption(std::wstring_view caption);
     void Click();
 
+    bool DrawItem(const DRAWITEMSTRUCT& item) noexcept override;
+    void Command(UINT notifyCode) override;
+
 protected:
     TCreateParams CreateParams() const override;
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
 
 private:
-    void Paint() noexcept;
     void Redraw() noexcept { InvalidateRect(Handle(), nullptr, FALSE); }
     bool PointerInside(LPARAM lp) const noexcept;
     bool hovering_ = false;

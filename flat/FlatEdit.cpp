@@ -4,24 +4,34 @@
 
 namespace flat {
 
-vcl::TWinControl::TCreateParams TFlatEdit::CreateParams() const {
-    return {L"EDIT", WS_BORDER | ES_LEFT | ES_AUTOHSCROLL, 0};
+// No WS_BORDER: an EDIT given one drops it and paints a border of its own inside its client area,
+// over any frame of ours. The one-pixel frame is a non-client area of our own instead.
+vcl::TWinControl::TCreateParams TFlatEdit::CreateParams() const { return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL, 0}; }
+
+// EM_SETLIMITTEXT 0 lifts the EDIT's default limit of 32,767 characters to the maximum. The frame
+// is asked for again now that WM_NCCALCSIZE reaches us (the first came before the subclass).
+void TFlatEdit::HandleCreated() {
+    SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
+    SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// EM_SETLIMITTEXT 0 lifts the EDIT's default limit of 32,767 characters to the maximum.
-void TFlatEdit::HandleCreated() { SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0); }
-
 COLORREF TFlatEdit::BorderColor() const noexcept {
-    if (focused_) return kFocusBorderColor;
-    return hovering_ ? kHoverBorderColor : kBorderColor;
+    if (focused_) return FlatColor(TFlatColor::FocusBorder);
+    return FlatColor(hovering_ ? TFlatColor::HoverBorder : TFlatColor::Border);
 }
 
 COLORREF TFlatEdit::FaceColor() const noexcept {
-    return focused_ ? kFocusFaceColor : vcl::ColorToRGB(colorFlat_);
+    return focused_ ? FlatColor(TFlatColor::FocusFace) : vcl::ColorToRGB(colorFlat_);
 }
 
 LRESULT TFlatEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     switch (msg) {
+    case WM_NCCALCSIZE: {
+        const LRESULT result = DefaultProc(msg, wp, lp);
+        InflateRect(reinterpret_cast<RECT*>(lp), -1, -1);  // rgrc[0] when wp is TRUE: the first member
+        return result;
+    }
     case WM_NCPAINT: {
         const LRESULT result = DefaultProc(msg, wp, lp);
         DrawFlatFrame(Handle(), BorderColor());

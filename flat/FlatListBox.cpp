@@ -29,7 +29,7 @@ void TFlatListBox::FillItems() noexcept {
 LRESULT TFlatListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     if (msg == WM_NCPAINT) {
         const LRESULT result = DefaultProc(msg, wp, lp);
-        DrawFlatFrame(Handle(), kBorderColor);
+        DrawFlatFrame(Handle(), FlatColor(TFlatColor::Border));
         return result;
     }
     return DefaultProc(msg, wp, lp);

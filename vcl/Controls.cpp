@@ -105,8 +105,8 @@ void TWinControl::CreateHandle(int id) {
 }
 
 HBRUSH TWinControl::CtlColor(HDC dc) noexcept {
-    const COLORREF face = FaceColor();
-    SetTextColor(dc, ColorToRGB(Font().Color));
+    const COLORREF face = ThemeColor(FaceColor(), COLOR_WINDOW);
+    SetTextColor(dc, ThemeColor(ColorToRGB(Font().Color), COLOR_WINDOWTEXT));
     SetBkColor(dc, face);
     SetDCBrushColor(dc, face);
     return static_cast<HBRUSH>(GetStockObject(DC_BRUSH));

@@ -75,6 +75,8 @@ public:
     virtual void CreateHandle(int id);
     // The form's DPI changed: new font first, then the new rectangle; the old font goes last.
     virtual void ApplyDpi();
+    // The control this one captions (a label's), for screen readers and the Z order.
+    virtual TWinControl* FocusControl() const noexcept { return nullptr; }
     // Appends every text the control shows, so that its font can be chosen to have their glyphs.
     virtual void AppendShownText(std::wstring& out) const { out += text_; }
     // A font for the current DPI that shows what the window shows; the form decides which.
@@ -83,6 +85,7 @@ public:
     // Messages the parent reflects back to the control that owns the child window.
     HBRUSH CtlColor(HDC dc) noexcept;
     virtual void Command(UINT /*notifyCode*/) {}
+    virtual bool DrawItem(const DRAWITEMSTRUCT& /*item*/) noexcept { return false; }
 
 protected:
     struct TCreateParams {

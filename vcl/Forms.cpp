@@ -99,6 +99,7 @@ TForm::TForm(TComponent* owner, const TFormDesign& design) : TWinControl(owner),
     parentColor_ = false;
     text_ = design.Caption;
     dpi_ = SystemDpi();
+    RefreshHighContrast();
     CreateFormHandle();
 }
 
@@ -147,14 +148,20 @@ void TForm::Loaded() {
         control->CreateHandle(id++);
         if (control->TabOrder() >= 0) tabbed.push_back(control);
     }
-    // The dialog manager tabs in Z order: put the windows that have a TabOrder in that order.
-    for (std::size_t i = 1; i < tabbed.size(); ++i) {  // a stable insertion sort: a handful of controls
-        for (std::size_t j = i; j > 0 && tabbed[j - 1]->TabOrder() > tabbed[j]->TabOrder(); --j)
-            std::swap(tabbed[j - 1], tabbed[j]);
+    std::stable_sort(tabbed.begin(), tabbed.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    // The dialog manager tabs in Z order, and screen readers name a field by the label just before
+    // it: the windows go to the top in TabOrder, each one right after the label captioning it.
+    std::vector<TWinControl*> order;
+    for (TWinControl* control : tabbed) {
+        for (TWinControl* label : Controls())
+            if (label->FocusControl() == control) order.push_back(label);
+        order.push_back(control);
     }
-    for (std::size_t i = 1; i < tabbed.size(); ++i) {
-        SetWindowPos(tabbed[i]->Handle(), tabbed[i - 1]->Handle(), 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    HWND previous = HWND_TOP;
+    for (TWinControl* control : order) {
+        SetWindowPos(control->Handle(), previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = control->Handle();
     }
 }
 
@@ -198,6 +205,19 @@ void TForm::ChangeDpi(int dpi, const RECT* suggested) {
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+// When high contrast comes or goes, or the system's colours change, the whole window and its
+// controls' frames are drawn again.
+// Common controls learn of a colour change only from their parent.
+void TForm::SystemColorsChanged(UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    const bool before = HighContrast();
+    RefreshHighContrast();
+    if (msg == WM_SETTINGCHANGE && HighContrast() == before) return;  // some other setting
+    if (msg == WM_SYSCOLORCHANGE) {
+        for (TWinControl* control : Controls()) SendMessageW(control->Handle(), msg, wp, lp);
+    }
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
 // Back to the control that had the focus, or the first tab stop when none had it yet.
 void TForm::RestoreFocus() noexcept {
     if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_))
@@ -231,7 +251,7 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
         HDC dc = reinterpret_cast<HDC>(wp);
         RECT client;
         GetClientRect(Handle(), &client);
-        SetDCBrushColor(dc, ColorToRGB(Color()));
+        SetDCBrushColor(dc, ThemeColor(ColorToRGB(Color()), COLOR_WINDOW));
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
         return 1;
     }
@@ -245,6 +265,15 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     case WM_COMMAND:
         if (TWinControl* control = ChildControl(reinterpret_cast<HWND>(lp))) control->Command(HIWORD(wp));
         return 0;  // IDCANCEL from the dialog manager (Esc) and menu ids mean nothing here
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        if (TWinControl* control = ChildControl(item.hwndItem)) return control->DrawItem(item);
+        break;
+    }
+    case WM_SETTINGCHANGE:  // high contrast switched on or off
+    case WM_SYSCOLORCHANGE: // or the colours of its scheme changed
+        SystemColorsChanged(msg, wp, lp);
+        break;
     case WM_CLOSE:
         InvokeEvent([this] { Close(); });
         return 0;

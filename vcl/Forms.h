@@ -60,6 +60,7 @@ private:
     void CreateFormHandle();
     void ChangeDpi(int dpi, const RECT* suggested);
     void RestoreFocus() noexcept;
+    void SystemColorsChanged(UINT msg, WPARAM wp, LPARAM lp) noexcept;
     TWinControl* ChildControl(HWND wnd) const noexcept;
     std::vector<TWinControl*> Controls() const;  // the owned controls placed on this form
 

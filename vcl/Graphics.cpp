@@ -80,6 +80,29 @@ COLORREF ColorToRGB(TColor color) noexcept {
     return static_cast<COLORREF>(color);
 }
 
+namespace {
+
+bool SystemHighContrast() noexcept {
+    HIGHCONTRASTW state{};
+    state.cbSize = sizeof state;
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof state, &state, 0) && (state.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+THighContrastQuery highContrastQuery = &SystemHighContrast;
+bool highContrast = false;  // read when a form is made
+
+}  // namespace
+
+bool HighContrast() noexcept { return highContrast; }
+
+void RefreshHighContrast() noexcept { highContrast = highContrastQuery(); }
+
+void SetHighContrastQuery(THighContrastQuery query) noexcept { highContrastQuery = query ? query : &SystemHighContrast; }
+
+COLORREF ThemeColor(COLORREF design, int systemColor) noexcept {
+    return highContrast ? GetSysColor(systemColor) : design;
+}
+
 TFontHandle CreateFontHandle(const TFont& font, int dpi) noexcept {
     const LOGFONTW lf = LogFont(font, dpi);
     return TFontHandle(CreateFontIndirectW(&lf));

@@ -22,6 +22,19 @@ inline constexpr TColor clWindowText = kSystemColorFlag | COLOR_WINDOWTEXT;
 
 COLORREF ColorToRGB(TColor color) noexcept;
 
+// Windows' high-contrast mode: while it is on, every colour the layer paints with is the
+// system's colour for its role instead of the design's. The state is read once and again
+// whenever the system says its settings or colours changed (RefreshHighContrast).
+bool HighContrast() noexcept;
+void RefreshHighContrast() noexcept;
+// The seam: the question RefreshHighContrast asks, replaceable where the mode cannot be switched
+// (Wine); nullptr restores the system's answer (SPI_GETHIGHCONTRAST). The answer counts from the
+// next refresh, as a real switch counts from the WM_SETTINGCHANGE that announces it.
+using THighContrastQuery = bool (*)() noexcept;
+void SetHighContrastQuery(THighContrastQuery query) noexcept;
+// The design's colour, or under high contrast the system colour (COLOR_*) of the same role.
+COLORREF ThemeColor(COLORREF design, int systemColor) noexcept;
+
 enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = std::uint8_t;
 

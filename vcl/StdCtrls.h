@@ -14,6 +14,10 @@ public:
     void SetCaption(std::wstring_view caption);
     bool AutoSize() const noexcept { return autoSize_; }
     void SetAutoSize(bool value) noexcept { autoSize_ = value; }
+    // The control the label is the caption of: it follows the label in Z order, where screen
+    // readers look for a field's name.
+    TWinControl* FocusControl() const noexcept override { return focusControl_; }
+    void SetFocusControl(TWinControl* control) noexcept { focusControl_ = control; }
 
 protected:
     TCreateParams CreateParams() const override;
@@ -22,6 +26,7 @@ protected:
 
 private:
     bool autoSize_ = true;
+    TWinControl* focusControl_ = nullptr;
 };
 
 }  // namespace vcl

@@ -1,12 +1,16 @@
 #pragma once
-// A minimal PNG writer for screenshots: 8-bit RGB, deflate "stored" blocks (no compression).
+// Screenshots for a person to look at: a window as the screen shows it, written by a minimal PNG
+// writer (8-bit RGB, deflate "stored" blocks, no compression).
 
+#include <windows.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace testing_support {
 
 inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
     static std::uint32_t table[256];
@@ -71,4 +75,31 @@ inline bool WritePng(const std::wstring& path, int width, int height, const std:
     return std::fclose(out) == 0 && ok;
 }
 
-}  // namespace e2e
+// The window's rectangle on the screen, frame and title bar included.
+inline bool WriteWindowPng(HWND wnd, const std::wstring& path) {
+    RECT outer;
+    GetWindowRect(wnd, &outer);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, outer.left, outer.top, SRCCOPY);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
+    const auto* bgra = static_cast<const std::uint8_t*>(bits);
+    for (int i = 0; bgra && i < width * height; ++i) {
+        rgb[static_cast<std::size_t>(i * 3)] = bgra[i * 4 + 2];
+        rgb[static_cast<std::size_t>(i * 3 + 1)] = bgra[i * 4 + 1];
+        rgb[static_cast<std::size_t>(i * 3 + 2)] = bgra[i * 4];
+    }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return bgra && WritePng(path, width, height, rgb);
+}
+
+}  // namespace testing_support

@@ -1,5 +1,6 @@
 #include "tests/e2e/Driver.h"
 
+#include <oleacc.h>
 #include <psapi.h>
 
 #include <cstdlib>
@@ -7,7 +8,7 @@
 #include <cstdio>
 
 #include "tests/common/GdiObjects.h"
-#include "tests/e2e/Png.h"
+#include "tests/common/Screenshot.h"
 
 namespace e2e {
 
@@ -243,31 +244,7 @@ void TVelmora::Paste(const std::wstring& text) const {
     Key('V', {VK_CONTROL});
 }
 
-bool TVelmora::Screenshot(const std::wstring& path) const {
-    RECT outer;
-    GetWindowRect(form_, &outer);
-    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, outer.left, outer.top, SRCCOPY);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
-    const auto* bgra = static_cast<const std::uint8_t*>(bits);
-    for (int i = 0; bgra && i < width * height; ++i) {
-        rgb[static_cast<std::size_t>(i * 3)] = bgra[i * 4 + 2];
-        rgb[static_cast<std::size_t>(i * 3 + 1)] = bgra[i * 4 + 1];
-        rgb[static_cast<std::size_t>(i * 3 + 2)] = bgra[i * 4];
-    }
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return bgra && WritePng(path, width, height, rgb);
-}
+bool TVelmora::Screenshot(const std::wstring& path) const { return testing_support::WriteWindowPng(form_, path); }
 
 std::optional<DWORD> TVelmora::WaitForExit(DWORD milliseconds) {
     if (WaitForSingleObject(process_.hProcess, WaitBudget(milliseconds)) != WAIT_OBJECT_0) return std::nullopt;
@@ -294,6 +271,33 @@ int TVelmora::WindowCount() const {
         count += 1 + static_cast<int>(children.size());
     }
     return count;
+}
+
+TAccessible AccessibleOf(HWND wnd) {
+    // mingw-w64's IID_IAccessible symbol is answered with E_NOINTERFACE under Wine: spell it out.
+    static constexpr IID kIAccessible = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+    TAccessible result;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IAccessible* accessible = nullptr;
+    if (SUCCEEDED(AccessibleObjectFromWindow(wnd, static_cast<DWORD>(OBJID_CLIENT), kIAccessible,
+                                             reinterpret_cast<void**>(&accessible))) &&
+        accessible) {
+        result.found = true;
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR name = nullptr;
+        if (accessible->get_accName(self, &name) == S_OK && name) result.name.assign(name, SysStringLen(name));
+        SysFreeString(name);
+        VARIANT role;
+        VariantInit(&role);
+        if (SUCCEEDED(accessible->get_accRole(self, &role)) && role.vt == VT_I4) result.role = role.lVal;
+        VariantClear(&role);
+        accessible->Release();
+    }
+    if (SUCCEEDED(com)) CoUninitialize();
+    return result;
 }
 
 std::wstring ExePath() {

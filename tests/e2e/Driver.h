@@ -79,6 +79,15 @@ private:
     int dpi_ = 96;
 };
 
+// What a screen reader hears of a window, asked as one asks: AccessibleObjectFromWindow from this
+// process, name and role of the client object.
+struct TAccessible {
+    bool found = false;
+    std::wstring name;
+    long role = 0;
+};
+TAccessible AccessibleOf(HWND wnd);
+
 std::wstring ExePath();  // the exe under test, from VELMORA_EXE
 // A file's complete lines (up to each '\n', which is dropped); none if it cannot be read.
 std::vector<std::string> ReadLines(const std::wstring& file);

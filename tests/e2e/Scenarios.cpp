@@ -181,6 +181,38 @@ TEST_F(Velmora, EveryWayOfClosingOpensTheExitPageOnceAndEndsWithZero) {
     }
 }
 
+// Asked from outside, as a screen reader asks: each field is named by its caption, the button by
+// its own, and after a press the result lines by what they show.
+TEST_F(Velmora, AScreenReaderHearsEveryControlsName) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    TypeBothNamesAndPress(app);
+    for (const std::wstring& name2 : {std::wstring(L"李四"), std::wstring(L"李四!")}) {
+        if (name2 != L"李四") {  // pressed again: the new lines are what is read
+            app.Type(L"!");
+            app.Click(app.Control("FlatButton1"));
+            ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--" + name2));
+        }
+        const struct {
+            const char* control;
+            std::wstring name;
+        } expected[] = {
+            {"FlatEdit1", L"输入您的姓名："},       {"FlatEdit2", L"您爱人的姓名："},
+            {"FlatButton1", L"开始测试"},           {"Label5", L"张三--" + name2},
+            {"Label6", WindowText(app.Control("Label6"))}, {"Label1", L"输入您的姓名："},
+        };
+        for (const auto& c : expected) {
+            SCOPED_TRACE(c.control);
+            const TAccessible accessible = AccessibleOf(app.Control(c.control));
+            ASSERT_TRUE(accessible.found) << "no accessible object";
+            EXPECT_EQ(accessible.name, c.name) << "read \"" << Utf8(accessible.name) << "\"";
+            std::printf("%s: name \"%s\", role %ld\n", c.control, Utf8(accessible.name).c_str(), accessible.role);
+        }
+    }
+    EXPECT_TRUE(IsVerdict(WindowText(app.Control("Label6"))));
+    ExpectCleanClose(app);
+}
+
 TEST_F(Velmora, CommandLineArgumentsChangeNothing) {
     TVelmora app(ExePath(), L"--help /? C:\\nothing.txt \"张 三\" -- Form1");
     ASSERT_TRUE(app.Form());

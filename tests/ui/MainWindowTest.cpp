@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "compat/Compat.h"
 #include "tests/common/GdiObjects.h"
+#include "tests/common/Screenshot.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -36,6 +38,14 @@ std::wstring WindowText(HWND wnd) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(wnd)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(wnd, text.data(), static_cast<int>(text.size()))));
     return text;
+}
+
+std::string Utf8(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
 }
 
 int ExpectedDpi() {
@@ -218,6 +228,19 @@ TEST_F(MainWindow, StylesKeepTextLiteralAndTheButtonOutOfTheTabOrder) {
     EXPECT_EQ(HIWORD(SendMessageW(form->Handle(), DM_GETDEFID, 0, 0)), 0) << "no default button";
 }
 
+// Screen readers name a field by the label just before it in Z order, and know a window of the
+// system's button class as a push button; the dialog manager cannot make it the default one.
+TEST_F(MainWindow, EachFieldFollowsItsCaptionAndTheButtonIsTheSystems) {
+    EXPECT_EQ(GetWindow(form->FlatEdit1->Handle(), GW_HWNDPREV), form->Label1->Handle());
+    EXPECT_EQ(GetWindow(form->FlatEdit2->Handle(), GW_HWNDPREV), form->Label2->Handle());
+    HWND button = form->FlatButton1->Handle();
+    wchar_t className[16] = {};
+    GetClassNameW(button, className, 16);
+    EXPECT_EQ(lstrcmpiW(className, L"Button"), 0) << Utf8(className);
+    SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+}
+
 TEST_F(MainWindow, FocusStartsInTheFirstFieldAndTabCyclesTheTwoFields) {
     HWND edit1 = form->FlatEdit1->Handle(), edit2 = form->FlatEdit2->Handle();
     EXPECT_EQ(GetFocus(), edit1);
@@ -249,23 +272,27 @@ TEST_F(MainWindow, TheButtonClicksOnReleaseOverItOnly) {
     const LPARAM outside = MAKELPARAM(client.right + 40, client.bottom + 40);
     struct Case {
         const char* what;
+        UINT press;
         bool loseCapture;
         LPARAM release;
         bool clicks;
     };
     const Case cases[] = {
-        {"press and release over it", false, inside, true},
-        {"capture lost, released over it", true, inside, true},
-        {"released elsewhere", false, outside, false},
+        {"press and release over it", WM_LBUTTONDOWN, false, inside, true},
+        {"the second press of a double click", WM_LBUTTONDBLCLK, false, inside, true},
+        {"capture lost, released over it", WM_LBUTTONDOWN, true, inside, true},
+        {"released elsewhere", WM_LBUTTONDOWN, false, outside, false},
     };
+    HWND focus = GetFocus();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetWindowTextW(label5, L"");
-        SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+        SendMessageW(button, c.press, MK_LBUTTON, inside);
         if (c.loseCapture) ReleaseCapture();
         SendMessageW(button, WM_LBUTTONUP, 0, c.release);
         EXPECT_EQ(WindowText(label5), c.clicks ? L"--" : L"");
         EXPECT_NE(GetCapture(), button);
+        EXPECT_EQ(GetFocus(), focus) << "the button never takes the focus";
     }
 }
 
@@ -353,14 +380,6 @@ TEST_F(MainWindow, DpiChangeRescalesEveryRectangleAndFont) {
         DeleteObject(info.hbmMask);
         EXPECT_EQ(bitmap.bmWidth, GetSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(dpi)));
     }
-}
-
-std::string Utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
-    out.resize(out.size() - 1);
-    return out;
 }
 
 // The characters of `text` that the window's font cannot draw, and the realised face.
@@ -476,6 +495,111 @@ TEST(FontMapper, KeepsTheRequestWhereItsFaceHasTheGlyphsAndOtherwiseFindsAFaceTh
         }
     }
     DeleteDC(dc);
+}
+
+// The seam's answer: whether high contrast is on, as the test says.
+bool highContrastForTest = false;
+bool HighContrastForTest() noexcept { return highContrastForTest; }
+
+// A high-contrast scheme of system colours unlike any colour of the design, put back afterwards.
+class TSystemColors {
+public:
+    static constexpr int kIndices[] = {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_HIGHLIGHT,
+                                       COLOR_HIGHLIGHTTEXT};
+    TSystemColors() {
+        for (int index : kIndices) saved_.push_back(GetSysColor(index));
+    }
+    ~TSystemColors() { SetSysColors(static_cast<int>(std::size(kIndices)), kIndices, saved_.data()); }
+    TSystemColors(const TSystemColors&) = delete;
+    TSystemColors& operator=(const TSystemColors&) = delete;
+    static void Set(std::initializer_list<COLORREF> colors) {
+        SetSysColors(static_cast<int>(std::size(kIndices)), kIndices, std::data(colors));
+    }
+
+private:
+    std::vector<COLORREF> saved_;
+};
+
+// Off, every colour is the design's; on, each is the system's for its role, and the window shows
+// it as soon as the system says the mode or its colours changed. Wine cannot switch the mode, so
+// the layer's seam answers instead; the colours are the system's, set to a high-contrast scheme.
+TEST_F(MainWindow, HighContrastPaintsInTheSystemsColoursAndSwitchesAtOnce) {
+    Press(L"张三", L"李四");
+    Pump(50);
+    EXPECT_TRUE(testing_support::WriteWindowPng(form->Handle(), L"ui-window-normal.png"));
+    TSystemColors restore;
+    TSystemColors::Set({RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 40), RGB(255, 255, 0), RGB(26, 235, 255),
+                        RGB(0, 0, 1)});
+    vcl::SetHighContrastQuery(&HighContrastForTest);
+    HWND edit1 = form->FlatEdit1->Handle(), edit2 = form->FlatEdit2->Handle(), list = form->FlatListBox1->Handle();
+    HWND button = form->FlatButton1->Handle();
+    SetFocus(edit1);
+    Press(L"张三", L"李四");
+    auto pixel = [](HWND wnd, int x, int y, bool frame) {
+        HDC dc = frame ? GetWindowDC(wnd) : GetDC(wnd);
+        const COLORREF color = GetPixel(dc, x, y);
+        ReleaseDC(wnd, dc);
+        return color;
+    };
+    auto ctlColor = [&](UINT msg, HWND wnd, bool text) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        SendMessageW(form->Handle(), msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(wnd));
+        const COLORREF color = text ? GetTextColor(dc) : GetBkColor(dc);
+        DeleteDC(dc);
+        return color;
+    };
+    struct Probe {
+        const char* what;
+        std::function<COLORREF()> read;
+        vcl::TColor design;
+        int system;
+    };
+    const COLORREF white = RGB(255, 255, 255);
+    const Probe probes[] = {
+        {"window", [&] { return pixel(form->Handle(), 5, 5, false); }, white, COLOR_WINDOW},
+        {"Label1 text", [&] { return ctlColor(WM_CTLCOLORSTATIC, form->Label1->Handle(), true); },
+         vcl::clWindowText, COLOR_WINDOWTEXT},
+        {"Label3 text", [&] { return ctlColor(WM_CTLCOLORSTATIC, form->Label3->Handle(), true); }, RGB(0, 0, 0),
+         COLOR_WINDOWTEXT},
+        {"Label5 text", [&] { return ctlColor(WM_CTLCOLORSTATIC, form->Label5->Handle(), true); }, RGB(255, 0, 0),
+         COLOR_WINDOWTEXT},
+        {"Label6 background", [&] { return ctlColor(WM_CTLCOLORSTATIC, form->Label6->Handle(), false); }, white,
+         COLOR_WINDOW},
+        {"FlatEdit1 face, focused", [&] { return ctlColor(WM_CTLCOLOREDIT, edit1, false); }, RGB(0xF2, 0xF7, 0xFF),
+         COLOR_WINDOW},
+        {"FlatEdit2 face", [&] { return ctlColor(WM_CTLCOLOREDIT, edit2, false); }, white, COLOR_WINDOW},
+        {"FlatEdit1 frame, focused", [&] { return pixel(edit1, 0, 0, true); }, RGB(0x1E, 0x6F, 0xD9), COLOR_HIGHLIGHT},
+        {"FlatEdit2 frame", [&] { return pixel(edit2, 0, 0, true); }, RGB(0xA0, 0xA0, 0xA0), COLOR_WINDOWTEXT},
+        {"FlatListBox1 frame", [&] { return pixel(list, 0, 0, true); }, RGB(0xA0, 0xA0, 0xA0), COLOR_WINDOWTEXT},
+        {"FlatListBox1 text", [&] { return ctlColor(WM_CTLCOLORLISTBOX, list, true); }, vcl::clWindowText,
+         COLOR_WINDOWTEXT},
+        {"FlatButton1 face", [&] { return pixel(button, 3, 3, false); }, RGB(0xEE, 0xEE, 0xEE), COLOR_BTNFACE},
+        {"FlatButton1 frame", [&] { return pixel(button, 0, 0, false); }, RGB(0xA0, 0xA0, 0xA0), COLOR_WINDOWTEXT},
+    };
+    auto check = [&](bool on) {
+        // Only what the message itself invalidated is painted here.
+        RedrawWindow(form->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        for (const Probe& probe : probes) {
+            const COLORREF expected = on ? GetSysColor(probe.system) : vcl::ColorToRGB(probe.design);
+            EXPECT_EQ(probe.read(), expected) << probe.what << (on ? ", high contrast" : ", normal");
+        }
+    };
+    for (bool on : {false, true}) {
+        highContrastForTest = on;
+        SendMessageW(form->Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+        check(on);
+    }
+    EXPECT_TRUE(testing_support::WriteWindowPng(form->Handle(), L"ui-window-high-contrast.png"));
+    // Another scheme while the mode is on: the system broadcasts WM_SYSCOLORCHANGE.
+    TSystemColors::Set({RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 0), RGB(55, 0, 110),
+                        RGB(255, 255, 254)});
+    SendMessageW(form->Handle(), WM_SYSCOLORCHANGE, 0, 0);
+    check(true);
+    // Off again: the design's colours exactly.
+    highContrastForTest = false;
+    SendMessageW(form->Handle(), WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0);
+    check(false);
+    vcl::SetHighContrastQuery(nullptr);
 }
 
 TEST_F(MainWindow, PressesAndPaintsCreateNoGdiObjects) {
