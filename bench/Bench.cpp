@@ -1,7 +1,8 @@
-// Runs Velmora and a bare reference window alternately under Wine and reports start-up time,
-// memory, size and (Velmora) the time of one press, with Velmora/reference ratios against the
-// budgets. It reports; it never fails on a figure.
-// Usage: bench VELMORA.exe REFERENCE.exe OUTPUT_DIR [RUNS]
+// Runs Velmora, the same window written by hand in plain Win32, and a bare one-window program
+// alternately under Wine, and reports start-up time, memory, size and the time of a press, with
+// Velmora's ratios to both: the budgets are against the window by hand, the bare window is the
+// physical limit, printed for reference. It reports; it never fails on a figure.
+// Usage: bench VELMORA.exe BYHAND.exe BARE.exe OUTPUT_DIR [RUNS]
 #include <windows.h>
 #include <psapi.h>
 
@@ -49,11 +50,12 @@ BOOL CALLBACK FindWindowProc(HWND wnd, LPARAM lp) {
 struct Run {
     double startMs = 0;
     double peakWorkingSetKiB = 0, privateKiB = 0;
-    std::vector<double> pressMs, longPressMs;
+    std::vector<double> pressMs, longPressMs, longPaintMs;
 };
 
-// Start-up ends when the window is shown, active, painted and its focus is where input goes.
-Run Measure(const std::wstring& exe, const wchar_t* title, bool velmora, bool presses) {
+// Start-up ends when the window is shown, active, painted and (where it has fields) its focus is
+// where input goes.
+Run Measure(const std::wstring& exe, const wchar_t* title, bool fields, bool presses) {
     Run run;
     std::wstring commandLine = L"\"" + exe + L"\"";
     STARTUPINFOW startup{};
@@ -69,7 +71,7 @@ Run Measure(const std::wstring& exe, const wchar_t* title, bool velmora, bool pr
             GUITHREADINFO info{};
             info.cbSize = sizeof info;
             if (GetGUIThreadInfo(process.dwThreadId, &info) && info.hwndActive == find.found &&
-                (velmora ? (info.hwndFocus && IsChild(find.found, info.hwndFocus)) : true))
+                (fields ? (info.hwndFocus && IsChild(find.found, info.hwndFocus)) : true))
                 break;
         }
         Sleep(1);
@@ -84,20 +86,27 @@ Run Measure(const std::wstring& exe, const wchar_t* title, bool velmora, bool pr
     run.peakWorkingSetKiB = static_cast<double>(counters.PeakWorkingSetSize) / 1024.0;
     run.privateKiB = static_cast<double>(counters.PagefileUsage) / 1024.0;
 
-    if (velmora && presses && find.found) {
+    if (presses && find.found) {
         auto at = [&](int x, int y) { return ChildWindowFromPointEx(find.found, POINT{x, y}, CWP_SKIPINVISIBLE); };
         HWND edit1 = at(130, 26), edit2 = at(130, 74), button = at(130, 122);
-        auto press = [&](std::vector<double>& into, const std::wstring& name1, const std::wstring& name2, int count) {
+        // The press: from BM_CLICK to both labels holding their text (the handler has returned);
+        // then until the window has painted what changed and answers again.
+        auto press = [&](const std::wstring& name1, const std::wstring& name2, int count, std::vector<double>& pressed,
+                         std::vector<double>* painted) {
             SendMessageW(edit1, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name1.c_str()));
             SendMessageW(edit2, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name2.c_str()));
             for (int i = 0; i < count; ++i) {
                 const double t = Now();
-                SendMessageW(button, BM_CLICK, 0, 0);  // returns once both labels hold their new text
-                into.push_back(Now() - t);
+                SendMessageW(button, BM_CLICK, 0, 0);
+                pressed.push_back(Now() - t);
+                if (!painted) continue;
+                RedrawWindow(find.found, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+                SendMessageTimeoutW(find.found, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+                painted->push_back(Now() - t);
             }
         };
-        press(run.pressMs, L"张三", L"李四", 200);
-        press(run.longPressMs, std::wstring(1000000, L'\u7231'), std::wstring(1000000, L'b'), 10);
+        press(L"张三", L"李四", 200, run.pressMs, nullptr);
+        press(std::wstring(1000000, L'\u7231'), std::wstring(1000000, L'b'), 10, run.longPressMs, &run.longPaintMs);
     }
     TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, 10000);
@@ -125,68 +134,106 @@ long long FileSize(const std::wstring& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: bench VELMORA.exe REFERENCE.exe OUTPUT_DIR [RUNS]\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: bench VELMORA.exe BYHAND.exe BARE.exe OUTPUT_DIR [RUNS]\n");
         return 2;
     }
-    const std::wstring velmora = WindowsPath(argv[1]), reference = WindowsPath(argv[2]), out = WindowsPath(argv[3]);
-    const int runs = argc > 4 ? std::max(3, std::atoi(argv[4])) : 15;
-    Measure(velmora, L"Velmora", true, false);  // warm the file cache and Wine's per-program set-up
-    Measure(reference, L"Reference", false, false);
-    std::vector<double> vStart, rStart, vWs, rWs, vPriv, rPriv, press, longPress;
-    for (int i = 0; i < runs; ++i) {  // alternating, so drift in the machine hits both alike
-        Run v = Measure(velmora, L"Velmora", true, i == 0);
-        Run r = Measure(reference, L"Reference", false, false);
-        vStart.push_back(v.startMs), rStart.push_back(r.startMs);
-        vWs.push_back(v.peakWorkingSetKiB), rWs.push_back(r.peakWorkingSetKiB);
-        vPriv.push_back(v.privateKiB), rPriv.push_back(r.privateKiB);
-        press.insert(press.end(), v.pressMs.begin(), v.pressMs.end());
-        longPress.insert(longPress.end(), v.longPressMs.begin(), v.longPressMs.end());
+    struct Program {
+        const char* name;
+        std::wstring exe;
+        const wchar_t* title;
+        bool fields;
+        std::vector<double> start, workingSet, privateBytes;
+        Stat s[3];
+        long long size;
+    };
+    Program programs[3] = {
+        {"Velmora", WindowsPath(argv[1]), L"Velmora", true, {}, {}, {}, {}, 0},
+        {"by hand", WindowsPath(argv[2]), L"Velmora", true, {}, {}, {}, {}, 0},
+        {"bare window", WindowsPath(argv[3]), L"Reference", false, {}, {}, {}, {}, 0},
+    };
+    const std::wstring out = WindowsPath(argv[4]);
+    const int runs = argc > 5 ? std::max(3, std::atoi(argv[5])) : 15;
+    for (Program& program : programs) Measure(program.exe, program.title, program.fields, false);  // warm caches
+    std::vector<double> press, longPress, longPaint, byHandLongPaint;
+    for (int i = 0; i < runs; ++i) {  // alternating, so drift in the machine hits all alike
+        for (Program& program : programs) {
+            const bool presses = i == 0 && program.fields;
+            Run run = Measure(program.exe, program.title, program.fields, presses);
+            program.start.push_back(run.startMs);
+            program.workingSet.push_back(run.peakWorkingSetKiB);
+            program.privateBytes.push_back(run.privateKiB);
+            if (presses && &program == &programs[0]) {
+                press = run.pressMs, longPress = run.longPressMs, longPaint = run.longPaintMs;
+            } else if (presses) {
+                byHandLongPaint = run.longPaintMs;
+            }
+        }
     }
-    const Stat s[6] = {Stats(vStart), Stats(rStart), Stats(vWs), Stats(rWs), Stats(vPriv), Stats(rPriv)};
-    const Stat p = Stats(press), lp = Stats(longPress);
-    const long long vSize = FileSize(velmora), rSize = FileSize(reference);
-    std::printf("%d alternating runs each under wine64 (median [min..max])\n", runs);
-    std::printf("%-26s %-26s %-26s %s\n", "", "Velmora", "reference", "ratio (budget)");
+    for (Program& program : programs) {
+        program.s[0] = Stats(program.start), program.s[1] = Stats(program.workingSet);
+        program.s[2] = Stats(program.privateBytes), program.size = FileSize(program.exe);
+    }
+    const Program &v = programs[0], &h = programs[1], &b = programs[2];
     const char* names[3] = {"start-up to ready, ms", "peak working set, KiB", "private bytes, KiB"};
-    const char* budgets[3] = {"1.10", "1.15", "-"};
+    const double budgets[3] = {1.05, 1.02, 1.05};
+    std::printf("%d alternating runs each under wine64 (median [min..max])\n", runs);
+    std::printf("%-23s %-25s %-25s %-25s %-18s %s\n", "", "Velmora", "by hand", "bare window", "/by hand (budget)",
+                "/bare");
     for (int i = 0; i < 3; ++i) {
-        std::printf("%-26s %7.1f [%6.1f..%7.1f]  %7.1f [%6.1f..%7.1f]  %.3f (%s)\n", names[i], s[2 * i].median,
-                    s[2 * i].low, s[2 * i].high, s[2 * i + 1].median, s[2 * i + 1].low, s[2 * i + 1].high,
-                    s[2 * i].median / s[2 * i + 1].median, budgets[i]);
+        std::printf("%-23s", names[i]);
+        for (const Program& program : programs)
+            std::printf(" %8.1f [%6.1f..%7.1f]", program.s[i].median, program.s[i].low, program.s[i].high);
+        const double ratio = v.s[i].median / h.s[i].median;
+        std::printf("  %.3f (%.2f)%s  %.3f\n", ratio, budgets[i], ratio <= budgets[i] ? "   " : " over",
+                    v.s[i].median / b.s[i].median);
     }
-    std::printf("%-26s %7lld                   %7lld                   %.2f\n", "exe size, bytes", vSize, rSize,
-                static_cast<double>(vSize) / static_cast<double>(rSize));
-    std::printf("press, short names, ms    %7.3f [%6.3f..%7.3f]  (%zu presses)\n", p.median, p.low, p.high, press.size());
-    std::printf("press, 1,000,000-char names, ms %7.1f [%6.1f..%7.1f]  (%zu presses)\n", lp.median, lp.low, lp.high,
-                longPress.size());
+    std::printf("%-23s %8lld                  %8lld                  %8lld                  %.2f              %.2f\n",
+                "exe size, bytes", v.size, h.size, b.size, static_cast<double>(v.size) / static_cast<double>(h.size),
+                static_cast<double>(v.size) / static_cast<double>(b.size));
+    const Stat p = Stats(press), lp = Stats(longPress), lpp = Stats(longPaint), hpp = Stats(byHandLongPaint);
+    std::printf("press, short names, ms                 %7.3f [%6.3f..%7.3f]  (%zu presses)\n", p.median, p.low,
+                p.high, press.size());
+    std::printf("press, 1,000,000-char names, ms        %7.1f [%6.1f..%7.1f]  (budget 16)\n", lp.median, lp.low,
+                lp.high);
+    std::printf("  ... painted and answering again, ms  %7.1f [%6.1f..%7.1f]  (by hand: %.1f)\n", lpp.median, lpp.low,
+                lpp.high, hpp.median);
 
     const std::wstring json = out + L"\\bench.json";
     if (FILE* f = _wfopen(json.c_str(), L"w")) {
+        std::fprintf(f, "{\n  \"runs\": %d,\n", runs);
+        const char* keys[3] = {"startup_ms", "peak_working_set_kib", "private_kib"};
+        for (int i = 0; i < 3; ++i) {
+            std::fprintf(f,
+                         "  \"%s\": {\"velmora\": %.2f, \"by_hand\": %.2f, \"bare\": %.2f, \"ratio_by_hand\": %.3f, "
+                         "\"budget_by_hand\": %.2f, \"ratio_bare\": %.3f},\n",
+                         keys[i], v.s[i].median, h.s[i].median, b.s[i].median, v.s[i].median / h.s[i].median, budgets[i],
+                         v.s[i].median / b.s[i].median);
+        }
         std::fprintf(f,
-                     "{\n  \"runs\": %d,\n  \"startup_ms\": {\"velmora\": %.2f, \"reference\": %.2f, \"ratio\": %.3f, "
-                     "\"budget\": 1.10},\n  \"peak_working_set_kib\": {\"velmora\": %.0f, \"reference\": %.0f, "
-                     "\"ratio\": %.3f, \"budget\": 1.15},\n  \"private_kib\": {\"velmora\": %.0f, \"reference\": %.0f},\n"
-                     "  \"exe_bytes\": {\"velmora\": %lld, \"reference\": %lld},\n  \"press_ms\": {\"short\": %.3f, "
-                     "\"million_chars\": %.1f}\n}\n",
-                     runs, s[0].median, s[1].median, s[0].median / s[1].median, s[2].median, s[3].median,
-                     s[2].median / s[3].median, s[4].median, s[5].median, vSize, rSize, p.median, lp.median);
+                     "  \"exe_bytes\": {\"velmora\": %lld, \"by_hand\": %lld, \"bare\": %lld},\n  \"press_ms\": "
+                     "{\"short\": %.3f, \"million_chars\": %.1f, \"million_chars_budget\": 16, "
+                     "\"million_chars_painted\": %.1f, \"million_chars_painted_by_hand\": %.1f}\n}\n",
+                     v.size, h.size, b.size, p.median, lp.median, lpp.median, hpp.median);
         std::fclose(f);
     }
     const std::wstring svg = out + L"\\bench.svg";
     if (FILE* f = _wfopen(svg.c_str(), L"w")) {
-        std::fprintf(f, "<svg xmlns='http://www.w3.org/2000/svg' width='520' height='200' font-family='sans-serif' "
+        std::fprintf(f, "<svg xmlns='http://www.w3.org/2000/svg' width='560' height='260' font-family='sans-serif' "
                         "font-size='12'>\n<rect width='100%%' height='100%%' fill='white'/>\n");
         const char* labels[2] = {"start-up (ms)", "peak working set (KiB)"};
+        const char* colours[3] = {"#c8003c", "#3c64c8", "#888"};
         for (int row = 0; row < 2; ++row) {
-            const double a = s[2 * row].median, b = s[2 * row + 1].median, top = std::max(a, b);
-            const int y = 30 + row * 80;
+            const double top = std::max({v.s[row].median, h.s[row].median, b.s[row].median});
+            const int y = 30 + row * 110;
             std::fprintf(f, "<text x='10' y='%d'>%s</text>\n", y - 8, labels[row]);
-            std::fprintf(f, "<rect x='110' y='%d' width='%.0f' height='18' fill='#c8003c'/>", y,
-                         300.0 * a / top);
-            std::fprintf(f, "<text x='%.0f' y='%d'>Velmora %.1f</text>\n", 115 + 300.0 * a / top, y + 14, a);
-            std::fprintf(f, "<rect x='110' y='%d' width='%.0f' height='18' fill='#888'/>", y + 22, 300.0 * b / top);
-            std::fprintf(f, "<text x='%.0f' y='%d'>reference %.1f</text>\n", 115 + 300.0 * b / top, y + 36, b);
+            for (int k = 0; k < 3; ++k) {
+                const double value = programs[k].s[row].median;
+                std::fprintf(f, "<rect x='110' y='%d' width='%.0f' height='18' fill='%s'/>", y + 24 * k,
+                             300.0 * value / top, colours[k]);
+                std::fprintf(f, "<text x='%.0f' y='%d'>%s %.1f</text>\n", 115 + 300.0 * value / top, y + 24 * k + 14,
+                             programs[k].name, value);
+            }
         }
         std::fprintf(f, "</svg>\n");
         std::fclose(f);
