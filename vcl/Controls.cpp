@@ -65,24 +65,24 @@ int TWinControl::Dpi() const noexcept { return Parent() ? Parent()->Dpi() : 96; 
 
 HFONT TWinControl::FontHandle() const noexcept {
     if (parentFont_ && Parent()) return Parent()->FontHandle();
-    return ownFont_.get();
+    return ownFont_;
 }
 
-TFontHandle TWinControl::RealiseFont(const TFont& font) {
-    return Parent() ? Parent()->RealiseFont(font) : CreateFontHandle(font, Dpi());
+void TWinControl::ReplaceOwnFont() {
+    ownFont_ = parentFont_ ? nullptr : RealiseFont(font_);
+    if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), IsWindowVisible(handle_));
 }
 
-TFontHandle TWinControl::ReplaceOwnFont() {
-    TFontHandle previous = std::move(ownFont_);
-    if (!parentFont_) ownFont_ = RealiseFont(font_);
-    if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), TRUE);
-    return previous;
+RECT TWinControl::PixelBounds() const noexcept {
+    const int left = Scale(bounds_.Left), top = Scale(bounds_.Top);
+    return {left, top, left + Scale(bounds_.Width), top + Scale(bounds_.Height)};
 }
 
 void TWinControl::ApplyBounds() noexcept {
     if (!handle_) return;
-    SetWindowPos(handle_, nullptr, Scale(bounds_.Left), Scale(bounds_.Top), Scale(bounds_.Width),
-                 Scale(bounds_.Height), SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT rect = PixelBounds();
+    SetWindowPos(handle_, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TWinControl::ApplyDpi() {
@@ -93,14 +93,15 @@ void TWinControl::ApplyDpi() {
 void TWinControl::CreateHandle(int id) {
     const TCreateParams params = CreateParams();
     DWORD style = params.Style | WS_CHILD | WS_VISIBLE | (tabStop_ ? WS_TABSTOP : 0);
-    HWND wnd = CreateWindowExW(params.ExStyle, params.ClassName, text_.c_str(), style, Scale(bounds_.Left),
-                               Scale(bounds_.Top), Scale(bounds_.Width), Scale(bounds_.Height),
-                               Parent()->Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                               GetModuleHandleW(nullptr), nullptr);
+    ReplaceOwnFont();  // first: an auto-sized label is measured in it
+    const RECT rect = PixelBounds();
+    HWND wnd = CreateWindowExW(params.ExStyle, params.ClassName, text_.c_str(), style, rect.left, rect.top,
+                               rect.right - rect.left, rect.bottom - rect.top, Parent()->Handle(),
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!wnd) return;
     handle_ = wnd;
     SetWindowSubclass(wnd, &TWinControl::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-    ReplaceOwnFont();
+    SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
     HandleCreated();
 }
 

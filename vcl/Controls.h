@@ -79,8 +79,8 @@ public:
     virtual TWinControl* FocusControl() const noexcept { return nullptr; }
     // Appends every text the control shows, so that its font can be chosen to have their glyphs.
     virtual void AppendShownText(std::wstring& out) const { out += text_; }
-    // A font for the current DPI that shows what the window shows; the form decides which.
-    virtual TFontHandle RealiseFont(const TFont& font);
+    // A font for the current DPI that shows what the window shows; the form chooses and owns it.
+    virtual HFONT RealiseFont(const TFont& font) { return Parent() ? Parent()->RealiseFont(font) : nullptr; }
 
     // Messages the parent reflects back to the control that owns the child window.
     HBRUSH CtlColor(HDC dc) noexcept;
@@ -100,11 +100,12 @@ protected:
     void DestroyHandle() noexcept;
     void SetHandle(HWND wnd) noexcept { handle_ = wnd; }
     virtual void ApplyBounds() noexcept;
+    // Where the window goes, in pixels of the current DPI: the design's rectangle, scaled.
+    virtual RECT PixelBounds() const noexcept;
     // The background behind the control's text: its colour, unless the control says otherwise.
     virtual COLORREF FaceColor() const noexcept { return ColorToRGB(Color()); }
-    // Gives the window a font made for the current DPI and hands back the one it replaced, which
-    // is released only once the window holds the new one.
-    TFontHandle ReplaceOwnFont();
+    // Gives the window the font for the current DPI (its own, or its parent's).
+    void ReplaceOwnFont();
 
     std::wstring text_;
 
@@ -112,7 +113,7 @@ private:
     static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                          DWORD_PTR ref) noexcept;
     HWND handle_ = nullptr;
-    TFontHandle ownFont_;
+    HFONT ownFont_ = nullptr;  // the form's
 };
 
 // Runs an event handler; what escapes it is reported the standard way instead of unwinding

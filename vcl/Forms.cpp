@@ -142,26 +142,26 @@ void TForm::Loaded() {
     for (const TWinControl* control : Controls()) control->AppendShownText(shown);
     fonts_.SetGlyphs(shown);
     ReplaceOwnFont();
-    int id = kFirstControlId;
+    // The windows are made in the Z order that the dialog manager tabs in and that screen readers
+    // name a field by: the controls with a TabOrder first, in that order, each right after the
+    // label captioning it; then the rest in creation order. A new child goes to the bottom.
+    const std::vector<TWinControl*> controls = Controls();
     std::vector<TWinControl*> tabbed;
-    for (TWinControl* control : Controls()) {
-        control->CreateHandle(id++);
+    for (TWinControl* control : controls)
         if (control->TabOrder() >= 0) tabbed.push_back(control);
-    }
     std::stable_sort(tabbed.begin(), tabbed.end(),
                      [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-    // The dialog manager tabs in Z order, and screen readers name a field by the label just before
-    // it: the windows go to the top in TabOrder, each one right after the label captioning it.
     std::vector<TWinControl*> order;
     for (TWinControl* control : tabbed) {
-        for (TWinControl* label : Controls())
+        for (TWinControl* label : controls)
             if (label->FocusControl() == control) order.push_back(label);
         order.push_back(control);
     }
-    HWND previous = HWND_TOP;
+    for (TWinControl* control : controls)
+        if (std::find(order.begin(), order.end(), control) == order.end()) order.push_back(control);
     for (TWinControl* control : order) {
-        SetWindowPos(control->Handle(), previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        previous = control->Handle();
+        const auto index = std::find(controls.begin(), controls.end(), control) - controls.begin();
+        control->CreateHandle(kFirstControlId + static_cast<int>(index));  // ids in creation order
     }
 }
 
@@ -192,8 +192,9 @@ void TForm::Close() {
 void TForm::ChangeDpi(int dpi, const RECT* suggested) {
     dpi_ = dpi;
     SetIcons(Handle(), design_.Icon, bigIcon_, smallIcon_, dpi_);
-    fonts_.Reset();  // a face that has the glyphs at one size may not at another
-    TFontHandle previous = ReplaceOwnFont();
+    // New fonts (a face that has the glyphs at one size may not at another) before the old go.
+    const std::vector<TFontHandle> previous = fonts_.Release();
+    ReplaceOwnFont();
     for (TWinControl* control : Controls()) control->ApplyDpi();
     if (suggested) {
         SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,

@@ -39,7 +39,7 @@ public:
     TCloseEvent OnClose;
 
     int Dpi() const noexcept override { return dpi_; }
-    TFontHandle RealiseFont(const TFont& font) override { return fonts_.Create(font, dpi_); }
+    HFONT RealiseFont(const TFont& font) override { return fonts_.Font(font, dpi_); }
     const TFormDesign& Design() const noexcept { return design_; }
 
     void Show() noexcept;

@@ -33,11 +33,9 @@ bool IsDoubleByteCharset(BYTE charset) noexcept {
            charset == GB2312_CHARSET || charset == CHINESEBIG5_CHARSET;
 }
 
-// How many characters of `glyphs` the font realised for `request` cannot draw.
-std::size_t MissingGlyphs(HDC dc, const LOGFONTW& request, std::wstring_view glyphs) noexcept {
-    TFontHandle font(CreateFontIndirectW(&request));
-    if (!font) return glyphs.size();
-    HGDIOBJ previous = SelectObject(dc, font.get());
+// How many characters of `glyphs` the font cannot draw.
+std::size_t MissingGlyphs(HDC dc, HFONT font, std::wstring_view glyphs) noexcept {
+    HGDIOBJ previous = SelectObject(dc, font);
     std::size_t missing = glyphs.size();
     std::vector<WORD> indices(glyphs.size());
     TEXTMETRICW metrics{};
@@ -103,22 +101,19 @@ COLORREF ThemeColor(COLORREF design, int systemColor) noexcept {
     return highContrast ? GetSysColor(systemColor) : design;
 }
 
-TFontHandle CreateFontHandle(const TFont& font, int dpi) noexcept {
-    const LOGFONTW lf = LogFont(font, dpi);
-    return TFontHandle(CreateFontIndirectW(&lf));
-}
-
-void TFontMapper::SetGlyphs(std::wstring_view text) {
-    glyphs_.assign(text);
-    choices_.clear();
-}
-
-TFontHandle TFontMapper::Create(const TFont& font, int dpi) {
+HFONT TFontMapper::Font(const TFont& font, int dpi) {
     const LOGFONTW request = LogFont(font, dpi);
     auto choice = std::find_if(choices_.begin(), choices_.end(),
                                [&](const TChoice& known) { return SameRequest(known.request, request); });
     if (choice == choices_.end()) choice = choices_.insert(choices_.end(), {request, Choose(request)});
-    return TFontHandle(CreateFontIndirectW(&choice->realised));
+    return choice->font.get();
+}
+
+std::vector<TFontHandle> TFontMapper::Release() {
+    std::vector<TFontHandle> fonts;
+    for (TChoice& choice : choices_) fonts.push_back(std::move(choice.font));
+    choices_.clear();
+    return fonts;
 }
 
 // Where the design's face has the glyphs (a Chinese Windows) the request stands as it is.
@@ -130,19 +125,21 @@ TFontHandle TFontMapper::Create(const TFont& font, int dpi) {
 // 3. any installed face that carries GB2312, which is what a Chinese system adds;
 // 4. any installed face at all that has the glyphs (a pan-Unicode face, say).
 // The first that has every glyph wins; if none has, the one that lacks the fewest.
-LOGFONTW TFontMapper::Choose(const LOGFONTW& request) const {
-    if (glyphs_.empty()) return request;
+TFontHandle TFontMapper::Choose(const LOGFONTW& request) const {
+    TFontHandle best(CreateFontIndirectW(&request));
+    if (glyphs_.empty() || !best) return best;
     HDC dc = CreateCompatibleDC(nullptr);
-    if (!dc) return request;
-    LOGFONTW best = request;
-    std::size_t fewest = MissingGlyphs(dc, request, glyphs_);
+    if (!dc) return best;
+    std::size_t fewest = MissingGlyphs(dc, best.get(), glyphs_);
     auto tryFace = [&](const wchar_t* face, BYTE charset) {
         LOGFONTW candidate = request;
         candidate.lfCharSet = charset;
         wcsncpy(candidate.lfFaceName, face, LF_FACESIZE - 1);
-        if (const std::size_t missing = MissingGlyphs(dc, candidate, glyphs_); missing < fewest) {
+        TFontHandle font(CreateFontIndirectW(&candidate));
+        if (!font) return false;
+        if (const std::size_t missing = MissingGlyphs(dc, font.get(), glyphs_); missing < fewest) {
             fewest = missing;
-            best = candidate;
+            best = std::move(font);
         }
         return fewest == 0;
     };

@@ -56,26 +56,25 @@ struct IconDestroy {
 using TFontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDelete>;
 using TIconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroy>;
 
-// The font exactly as the design asks for it, its height scaled from the 96-dpi design to dpi.
-TFontHandle CreateFontHandle(const TFont& font, int dpi) noexcept;
-
 // Realises the design's fonts so that they can show a window's texts. A design names a face,
 // but the face the system realises for it may lack the glyphs (a Latin "MS Sans Serif" outside a
-// Chinese Windows): then the same request is made of a face that has them. Choices are kept until
-// Reset, so each distinct request is checked once per DPI, not per control, press or paint.
+// Chinese Windows): then the same request is made of a face that has them. The mapper owns the
+// fonts it makes, one per distinct request, so each is checked and created once per DPI and the
+// controls asking alike share it.
 class TFontMapper {
 public:
-    // The characters every font must have a glyph for; forgets the choices made so far.
-    void SetGlyphs(std::wstring_view text);
-    void Reset() noexcept { choices_.clear(); }
-    TFontHandle Create(const TFont& font, int dpi);
+    // The characters every font must have a glyph for.
+    void SetGlyphs(std::wstring_view text) { glyphs_.assign(text); }
+    HFONT Font(const TFont& font, int dpi);
+    // Hands over the fonts made so far, which the caller keeps until no window uses them.
+    std::vector<TFontHandle> Release();
 
 private:
     struct TChoice {
         LOGFONTW request;
-        LOGFONTW realised;
+        TFontHandle font;
     };
-    LOGFONTW Choose(const LOGFONTW& request) const;
+    TFontHandle Choose(const LOGFONTW& request) const;
     std::wstring glyphs_;
     std::vector<TChoice> choices_;
 };

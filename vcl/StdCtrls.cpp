@@ -12,20 +12,20 @@ void TLabel::SetCaption(std::wstring_view caption) {
 }
 
 // An auto-sized label fits its caption in its font at the current DPI; its place stays designed.
-void TLabel::ApplyBounds() noexcept {
-    if (!autoSize_ || !Handle()) {
-        TWinControl::ApplyBounds();
-        return;
-    }
+// It is measured before its window exists, so that the window is made at its size.
+RECT TLabel::PixelBounds() const noexcept {
+    RECT rect = TWinControl::PixelBounds();
+    if (!autoSize_) return rect;
     SIZE extent{};
-    if (HDC dc = GetDC(Handle())) {
+    if (HDC dc = GetDC(nullptr)) {
         HGDIOBJ previous = SelectObject(dc, FontHandle());
         GetTextExtentPoint32W(dc, text_.c_str(), static_cast<int>(text_.size()), &extent);
         SelectObject(dc, previous);
-        ReleaseDC(Handle(), dc);
+        ReleaseDC(nullptr, dc);
     }
-    SetWindowPos(Handle(), nullptr, Scale(bounds_.Left), Scale(bounds_.Top), extent.cx, extent.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    rect.right = rect.left + extent.cx;
+    rect.bottom = rect.top + extent.cy;
+    return rect;
 }
 
 }  // namespace vcl

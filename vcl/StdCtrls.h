@@ -21,8 +21,7 @@ public:
 
 protected:
     TCreateParams CreateParams() const override;
-    void ApplyBounds() noexcept override;
-    void HandleCreated() override { ApplyBounds(); }
+    RECT PixelBounds() const noexcept override;
 
 private:
     bool autoSize_ = true;

@@ -477,15 +477,18 @@ TEST(FontMapper, KeepsTheRequestWhereItsFaceHasTheGlyphsAndOtherwiseFindsAFaceTh
     // found by looking through every installed face.
     for (const std::wstring glyphs : {L"Tom--Jerry", L"关系揭秘：梁山伯--祝英台", L"\xF072"}) {
         SCOPED_TRACE(Utf8(glyphs));
-        const vcl::TFontHandle asDesigned = vcl::CreateFontHandle(design, 96);
+        const vcl::TFontHandle asDesigned(CreateFontW(-11, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                                      DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif"));
         const bool designHasThem = MissingGlyphs(dc, asDesigned.get(), glyphs) == 0;
         vcl::TFontMapper mapper;
         mapper.SetGlyphs(glyphs);
-        const vcl::TFontHandle font = mapper.Create(design, 96);
+        HFONT font = mapper.Font(design, 96);
         ASSERT_TRUE(font);
-        EXPECT_EQ(MissingGlyphs(dc, font.get(), glyphs), 0u);
+        EXPECT_EQ(mapper.Font(design, 96), font) << "one font per distinct request";
+        EXPECT_EQ(MissingGlyphs(dc, font, glyphs), 0u);
         LOGFONTW asked{};
-        GetObjectW(font.get(), sizeof asked, &asked);
+        GetObjectW(font, sizeof asked, &asked);
         EXPECT_EQ(asked.lfHeight, -11);
         EXPECT_EQ(asked.lfWeight, FW_BOLD);
         EXPECT_EQ(std::wstring(asked.lfFaceName) == L"MS Sans Serif" && asked.lfCharSet == DEFAULT_CHARSET, designHasThem)
