@@ -64,6 +64,9 @@ Run Measure(const std::wstring& exe, const wchar_t* title, bool fields, bool pre
     const double start = Now();
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return run;
+    // Polling the window server while the program starts would slow the start it measures: wait
+    // for the program's first idle moment, then check that it is ready (and poll if not yet).
+    WaitForInputIdle(process.hProcess, 10000);
     Find find{process.dwProcessId, title, nullptr};
     for (int i = 0; i < 60000; ++i) {
         if (!find.found) EnumWindows(FindWindowProc, reinterpret_cast<LPARAM>(&find));

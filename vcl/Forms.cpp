@@ -347,7 +347,6 @@ void TApplication::Initialize() {
     CreateWindowExW(0, kApplicationClass, title_.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                     GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
                     instance, this);
-    SetIcons(handle_, L"MAINICON", bigIcon_, smallIcon_, SystemDpi());
 }
 
 void TApplication::Run() {
@@ -422,6 +421,9 @@ LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     case WM_SETFOCUS:  // Alt+Tab and the taskbar activate this window: pass it on
         if (mainForm_ && IsWindowVisible(mainForm_->Handle())) SetFocus(mainForm_->Handle());
         return 0;
+    case WM_GETICON:  // the taskbar's and Alt+Tab's icon is the main form's: no second set to load
+        if (mainForm_ && mainForm_->Handle()) return SendMessageW(mainForm_->Handle(), msg, wp, lp);
+        break;
     case WM_GETMINMAXINFO:
         reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{0, 0};
         return 0;

@@ -106,7 +106,6 @@ private:
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     std::wstring title_;
-    TIconHandle bigIcon_, smallIcon_;
 };
 
 extern TApplication* Application;
