@@ -1,5 +1,7 @@
 #include "vcl/StdCtrls.h"
 
+#include <algorithm>
+
 namespace vcl {
 
 TWinControl::TCreateParams TLabel::CreateParams() const {
@@ -26,6 +28,79 @@ RECT TLabel::PixelBounds() const noexcept {
     rect.right = rect.left + extent.cx;
     rect.bottom = rect.top + extent.cy;
     return rect;
+}
+
+// The STATIC's own drawing: its parent's WM_CTLCOLORSTATIC brush and colours, the text as
+// DT_LEFT | DT_EXPANDTABS (SS_LEFTNOWORDWRAP), no prefix. Only a prefix of the text is measured
+// and drawn: doubled until it is wider than the label, so characters that take no room (marks,
+// joiners) cannot hide any that would show.
+void TLabel::Paint(HDC dc) noexcept {
+    RECT client;
+    GetClientRect(Handle(), &client);
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(Handle()), WM_CTLCOLORSTATIC,
+                                                       reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Handle())));
+    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+    HGDIOBJ previous = SelectObject(dc, FontHandle());
+    constexpr UINT kFormat = DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX;
+    std::wstring_view shown = text_;
+    for (std::size_t count = 64;; count *= 2) {  // measured as drawn: DrawText, not the bare glyph advances
+        shown = std::wstring_view(text_).substr(0, count);
+        RECT extent{};
+        DrawTextW(dc, shown.data(), static_cast<int>(shown.size()), &extent, kFormat | DT_CALCRECT);
+        if (shown.size() == text_.size() || extent.right > client.right) break;
+    }
+    DrawTextW(dc, shown.data(), static_cast<int>(shown.size()), &client, kFormat);
+    SelectObject(dc, previous);
+}
+
+// The label keeps its whole text and answers WM_GETTEXT from it; the window itself is given no
+// more than kStoredText characters: storing a window's text copies it through the window server,
+// which for a million-character name costs more than everything else a press does.
+LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    constexpr std::size_t kStoredText = 4096;
+    switch (msg) {
+    case WM_SETTEXT: {
+        const auto* text = reinterpret_cast<const wchar_t*>(lp);
+        if (text != text_.c_str()) {  // not SetText's own
+            try {
+                text_.assign(text ? text : L"");
+            } catch (...) {
+                return FALSE;
+            }
+        }
+        // Stored as any window's text is, which also tells screen readers that it changed; the
+        // STATIC itself would draw all of it at once, however long.
+        const std::wstring stored(text_, 0, std::min(text_.size(), kStoredText));
+        const LRESULT result = DefWindowProcW(Handle(), msg, wp, reinterpret_cast<LPARAM>(stored.c_str()));
+        InvalidateRect(Handle(), nullptr, TRUE);
+        return result;
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(text_.size());
+    case WM_GETTEXT: {
+        if (wp == 0 || !lp) return 0;
+        const std::size_t copied = std::min(text_.size(), static_cast<std::size_t>(wp) - 1);
+        auto* buffer = reinterpret_cast<wchar_t*>(lp);
+        text_.copy(buffer, copied);
+        buffer[copied] = L'\0';
+        return static_cast<LRESULT>(copied);
+    }
+    case WM_ERASEBKGND:
+        return 1;  // Paint fills every pixel
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        if (HDC dc = BeginPaint(Handle(), &ps)) {
+            Paint(dc);
+            EndPaint(Handle(), &ps);
+        }
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        Paint(reinterpret_cast<HDC>(wp));
+        return 0;
+    default:
+        return TWinControl::WndProc(msg, wp, lp);
+    }
 }
 
 }  // namespace vcl

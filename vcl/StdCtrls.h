@@ -1,6 +1,7 @@
 #pragma once
 // TLabel: a STATIC window. Text is shown literally ("&" is not a mnemonic) and never wraps:
-// what does not fit is cut at the right edge.
+// what does not fit is cut at the right edge. The window holds the whole text (what WM_GETTEXT
+// and screen readers get); only what fits is measured and drawn.
 
 #include "vcl/Controls.h"
 
@@ -22,8 +23,10 @@ public:
 protected:
     TCreateParams CreateParams() const override;
     RECT PixelBounds() const noexcept override;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
 
 private:
+    void Paint(HDC dc) noexcept;
     bool autoSize_ = true;
     TWinControl* focusControl_ = nullptr;
 };

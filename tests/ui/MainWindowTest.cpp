@@ -329,6 +329,28 @@ TEST_F(MainWindow, APressShowsThePairLineAndAVerdict) {
     }
 }
 
+// A result line draws what fits of its text, however long the text and however much of its start
+// takes no room, and still hands out all of it.
+TEST_F(MainWindow, AResultLineDrawsWhatFitsAndHandsOutAllOfIt) {
+    const std::wstring invisible(150, L'\u200B');  // zero-width spaces (a pixel each here)
+    const std::wstring cases[] = {L"张三", invisible + L"张三", std::wstring(1000000, L'\u7231')};
+    HWND label5 = form->Label5->Handle();
+    for (const std::wstring& name : cases) {
+        SCOPED_TRACE(name.size());
+        Press(name, L"");
+        EXPECT_EQ(WindowText(label5), name + L"--");
+        RedrawWindow(label5, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RECT client;
+        GetClientRect(label5, &client);
+        HDC dc = GetDC(label5);
+        int inked = 0;
+        for (int y = 0; y < client.bottom; ++y)
+            for (int x = 0; x < client.right; ++x) inked += GetPixel(dc, x, y) != RGB(255, 255, 255);
+        ReleaseDC(label5, dc);
+        EXPECT_GT(inked, 20) << "the line shows nothing";
+    }
+}
+
 TEST_F(MainWindow, NameFieldsTakeMoreThanTheEditDefaultLimitWhenTyped) {
     // EM_REPLACESEL is the path of typing and pasting, and it honours the limit (WM_SETTEXT does not).
     const std::wstring longName(100000, L'\u5F20');
