@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <new>
 
+// The names are the run-time's own, reserved to it: replacing its definitions is the point.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
@@ -20,3 +22,4 @@ void __throw_length_error(const char*) { throw std::bad_alloc(); }
 void __throw_logic_error(const char*) { std::abort(); }
 void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
 }  // namespace std
+// NOLINTEND(bugprone-reserved-identifier)

@@ -167,15 +167,19 @@ int main(int argc, char** argv) {
             program.workingSet.push_back(run.peakWorkingSetKiB);
             program.privateBytes.push_back(run.privateKiB);
             if (presses && &program == &programs[0]) {
-                press = run.pressMs, longPress = run.longPressMs, longPaint = run.longPaintMs;
+                press = run.pressMs;
+                longPress = run.longPressMs;
+                longPaint = run.longPaintMs;
             } else if (presses) {
                 byHandLongPaint = run.longPaintMs;
             }
         }
     }
     for (Program& program : programs) {
-        program.s[0] = Stats(program.start), program.s[1] = Stats(program.workingSet);
-        program.s[2] = Stats(program.privateBytes), program.size = FileSize(program.exe);
+        program.s[0] = Stats(program.start);
+        program.s[1] = Stats(program.workingSet);
+        program.s[2] = Stats(program.privateBytes);
+        program.size = FileSize(program.exe);
     }
     const Program &v = programs[0], &h = programs[1], &b = programs[2];
     const char* names[3] = {"start-up to ready, ms", "peak working set, KiB", "private bytes, KiB"};

@@ -1,14 +1,5 @@
-# Shared by both mingw-w64 toolchain files; MINGW_TRIPLE names the target.
+# Shared by both mingw-w64 gcc toolchain files; MINGW_TRIPLE names the target.
 set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Only the x86-64 build runs here; the wrapper joins the shared Wine test environment.
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-exec)
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-target.cmake)

@@ -23,6 +23,8 @@ using TNotifyEvent = std::function<void(TObject& sender)>;
 class TComponent : public TObject {
 public:
     explicit TComponent(TComponent* owner) noexcept : owner_(owner) {}
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
     ~TComponent() override { DestroyComponents(); }
 
     TComponent* Owner() const noexcept { return owner_; }

@@ -57,6 +57,8 @@ private:
 class TWinControl : public TControl {
 public:
     using TControl::TControl;
+    TWinControl(const TWinControl&) = delete;  // the window points back at this object
+    TWinControl& operator=(const TWinControl&) = delete;
     ~TWinControl() override;
 
     HWND Handle() const noexcept { return handle_; }

@@ -92,13 +92,13 @@ void InvokeEvent(const std::function<void()>& handler) noexcept {
 
 // ---- TForm ----
 
-TForm::TForm(TComponent* owner, const TFormDesign& design) : TWinControl(owner), design_(design) {
+TForm::TForm(TComponent* owner, const TFormDesign& design)
+    : TWinControl(owner), design_(design), dpi_(SystemDpi()) {
     font_ = design.Font;
     parentFont_ = false;
     color_ = design.Color;
     parentColor_ = false;
     text_ = design.Caption;
-    dpi_ = SystemDpi();
     RefreshHighContrast();
     CreateFormHandle();
 }

@@ -34,6 +34,8 @@ struct TFormDesign {
 class TForm : public TWinControl {
 public:
     TForm(TComponent* owner, const TFormDesign& design);
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
     ~TForm() override;
 
     TCloseEvent OnClose;
@@ -75,6 +77,8 @@ private:
 class TApplication : public TComponent {
 public:
     TApplication() : TComponent(nullptr) {}
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
     ~TApplication() override;
 
     // Creates the application window: hidden, titled with the exe's name, owner of every form.

@@ -37,7 +37,7 @@ RECT TLabel::PixelBounds() const noexcept {
 void TLabel::Paint(HDC dc) noexcept {
     RECT client;
     GetClientRect(Handle(), &client);
-    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(Handle()), WM_CTLCOLORSTATIC,
+    auto* brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(Handle()), WM_CTLCOLORSTATIC,
                                                        reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Handle())));
     FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
     HGDIOBJ previous = SelectObject(dc, FontHandle());

@@ -59,7 +59,7 @@ void Frame(HWND wnd, COLORREF color) {
 void Press(HWND form) {
     HWND edit1 = GetDlgItem(form, kEdit1), edit2 = GetDlgItem(form, kEdit2);
     const int length1 = GetWindowTextLengthW(edit1), length2 = GetWindowTextLengthW(edit2);
-    auto* pair = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (length1 + length2 + 3) * sizeof(wchar_t)));
+    auto* pair = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(length1 + length2 + 3) * sizeof(wchar_t)));
     if (!pair) return;
     const int got1 = GetWindowTextW(edit1, pair, length1 + 1);
     pair[got1] = pair[got1 + 1] = L'-';
@@ -192,8 +192,11 @@ LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (LOWORD(wp) == WA_INACTIVE) {
             focusBeforeDeactivation = GetFocus();
         } else {
-            SetFocus(focusBeforeDeactivation && IsChild(wnd, focusBeforeDeactivation) ? focusBeforeDeactivation
-                                                                                      : GetDlgItem(wnd, kEdit1));
+            HWND focus = GetDlgItem(wnd, kEdit1);
+            // IsChild(parent, window): the form is the parent, whatever the names suggest.
+            // NOLINTNEXTLINE(readability-suspicious-call-argument)
+            if (focusBeforeDeactivation && IsChild(wnd, focusBeforeDeactivation)) focus = focusBeforeDeactivation;
+            SetFocus(focus);
         }
         return 0;
     case WM_DESTROY:

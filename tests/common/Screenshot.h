@@ -29,9 +29,10 @@ inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint
 // rgb: width * height * 3 bytes, top row first.
 inline bool WritePng(const std::wstring& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
     std::vector<std::uint8_t> raw;
-    for (int y = 0; y < height; ++y) {
+    const auto row = static_cast<std::ptrdiff_t>(width) * 3;
+    for (std::ptrdiff_t y = 0; y < height; ++y) {
         raw.push_back(0);  // filter: none
-        raw.insert(raw.end(), rgb.begin() + y * width * 3, rgb.begin() + (y + 1) * width * 3);
+        raw.insert(raw.end(), rgb.begin() + y * row, rgb.begin() + (y + 1) * row);
     }
     std::vector<std::uint8_t> z = {0x78, 0x01};
     for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
@@ -54,7 +55,7 @@ inline bool WritePng(const std::wstring& path, int width, int height, const std:
 
     std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-        const std::uint32_t size = static_cast<std::uint32_t>(data.size());
+        const auto size = static_cast<std::uint32_t>(data.size());
         for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<std::uint8_t>(size >> shift));
         std::vector<std::uint8_t> body(type, type + 4);
         body.insert(body.end(), data.begin(), data.end());
@@ -88,12 +89,13 @@ inline bool WriteWindowPng(HWND wnd, const std::wstring& path) {
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ previous = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, screen, outer.left, outer.top, SRCCOPY);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> rgb(pixels * 3);
     const auto* bgra = static_cast<const std::uint8_t*>(bits);
-    for (int i = 0; bgra && i < width * height; ++i) {
-        rgb[static_cast<std::size_t>(i * 3)] = bgra[i * 4 + 2];
-        rgb[static_cast<std::size_t>(i * 3 + 1)] = bgra[i * 4 + 1];
-        rgb[static_cast<std::size_t>(i * 3 + 2)] = bgra[i * 4];
+    for (std::size_t i = 0; bgra && i < pixels; ++i) {
+        rgb[i * 3] = bgra[i * 4 + 2];
+        rgb[i * 3 + 1] = bgra[i * 4 + 1];
+        rgb[i * 3 + 2] = bgra[i * 4];
     }
     SelectObject(memory, previous);
     DeleteObject(bitmap);

@@ -32,10 +32,10 @@ int main(int argc, char** argv) {
     }
     std::printf("window:      \"%s\", the focus in the first name field\n", Utf8(WindowText(app.Form())).c_str());
     app.Activate();
-    app.Type(name1);
-    app.Key(VK_TAB);
-    app.Type(name2);
-    app.Click(app.Control("FlatButton1"));
+    Type(name1);
+    Key(VK_TAB);
+    Type(name2);
+    Click(app.Control("FlatButton1"));
     std::printf("typed:       %s, Tab, %s, then clicked %s\n", Utf8(name1).c_str(), Utf8(name2).c_str(),
                 Utf8(WindowText(app.Control("FlatButton1"))).c_str());
     const std::wstring expected = name1 + L"--" + name2;
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     std::printf("screenshot:  %s%s\n", argv[2], pictured ? "" : " could not be written");
 
     app.Activate();
-    app.Key(VK_F4, {VK_MENU});
+    Key(VK_F4, {VK_MENU});
     const auto code = app.WaitForExit(20000);
     const auto pages = WaitForBrowserLog(pagesBefore + 1);
     const bool opened = pages.size() == pagesBefore + 1;

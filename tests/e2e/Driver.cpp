@@ -192,7 +192,7 @@ void TVelmora::Activate() const {
     Sleep(WaitBudget(300));  // the X server's focus events for the change arrive after the fact
 }
 
-void TVelmora::Type(const std::wstring& text) const {
+void Type(const std::wstring& text) {
     std::vector<INPUT> inputs;
     for (wchar_t unit : text) {
         inputs.push_back(KeyInput(0, unit, KEYEVENTF_UNICODE));
@@ -201,7 +201,7 @@ void TVelmora::Type(const std::wstring& text) const {
     Send(inputs);
 }
 
-void TVelmora::Key(WORD vk, std::initializer_list<WORD> modifiers) const {
+void Key(WORD vk, std::initializer_list<WORD> modifiers) {
     std::vector<INPUT> inputs;
     auto key = [](WORD code, DWORD flags) {
         return KeyInput(code, static_cast<WORD>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC)), flags);
@@ -209,11 +209,11 @@ void TVelmora::Key(WORD vk, std::initializer_list<WORD> modifiers) const {
     for (WORD modifier : modifiers) inputs.push_back(key(modifier, 0));
     inputs.push_back(key(vk, 0));
     inputs.push_back(key(vk, KEYEVENTF_KEYUP));
-    for (auto it = modifiers.end(); it != modifiers.begin();) inputs.push_back(key(*--it, KEYEVENTF_KEYUP));
+    for (const auto* it = modifiers.end(); it != modifiers.begin();) inputs.push_back(key(*--it, KEYEVENTF_KEYUP));
     Send(inputs);
 }
 
-void TVelmora::Click(HWND control) const {
+void Click(HWND control) {
     RECT rect;
     GetWindowRect(control, &rect);
     const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
@@ -230,7 +230,7 @@ void TVelmora::Click(HWND control) const {
     Send(inputs);
 }
 
-void TVelmora::Paste(const std::wstring& text) const {
+void Paste(const std::wstring& text) {
     if (OpenClipboard(nullptr)) {
         EmptyClipboard();
         const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
@@ -246,7 +246,7 @@ void TVelmora::Paste(const std::wstring& text) const {
 
 bool TVelmora::Screenshot(const std::wstring& path) const { return testing_support::WriteWindowPng(form_, path); }
 
-std::optional<DWORD> TVelmora::WaitForExit(DWORD milliseconds) {
+std::optional<DWORD> TVelmora::WaitForExit(DWORD milliseconds) const {
     if (WaitForSingleObject(process_.hProcess, WaitBudget(milliseconds)) != WAIT_OBJECT_0) return std::nullopt;
     DWORD code = 0;
     GetExitCodeProcess(process_.hProcess, &code);
@@ -309,7 +309,7 @@ std::vector<std::string> ReadLines(const std::wstring& file) {
     FILE* in = _wfopen(file.c_str(), L"rb");
     if (!in) return lines;
     std::string line;
-    for (int c; (c = std::fgetc(in)) != EOF;) {
+    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
         if (c == '\n') {
             lines.push_back(line);
             line.clear();

@@ -59,15 +59,11 @@ public:
     HWND FocusedWindow() const;
 
     void Activate() const;
-    void Type(const std::wstring& text) const;
-    void Key(WORD vk, std::initializer_list<WORD> modifiers = {}) const;
-    void Click(HWND control) const;
-    void Paste(const std::wstring& text) const;  // through the clipboard and Ctrl+V
     // The window as the screen shows it, frame and title bar included, as a PNG file.
     bool Screenshot(const std::wstring& path) const;
 
     // Waits for the process to end; the exit code, or nullopt if it did not end in time.
-    std::optional<DWORD> WaitForExit(DWORD milliseconds);
+    std::optional<DWORD> WaitForExit(DWORD milliseconds) const;
 
     long GdiObjects() const;
     std::size_t PrivateBytes() const;
@@ -87,6 +83,12 @@ struct TAccessible {
     long role = 0;
 };
 TAccessible AccessibleOf(HWND wnd);
+
+// Input as a person gives it, to whichever window is in front (TVelmora::Activate first).
+void Type(const std::wstring& text);
+void Key(WORD vk, std::initializer_list<WORD> modifiers = {});
+void Click(HWND control);
+void Paste(const std::wstring& text);  // through the clipboard and Ctrl+V
 
 std::wstring ExePath();  // the exe under test, from VELMORA_EXE
 // A file's complete lines (up to each '\n', which is dropped); none if it cannot be read.

@@ -91,10 +91,10 @@ const auto* const kPointerWarmUp = ::testing::AddGlobalTestEnvironment(new Point
 // A test as a person does it: type, Tab, type, click; the pair line shows.
 void TypeBothNamesAndPress(const TVelmora& app) {
     app.Activate();
-    app.Type(L"张三");
-    app.Key(VK_TAB);
-    app.Type(L"李四");
-    app.Click(app.Control("FlatButton1"));
+    Type(L"张三");
+    Key(VK_TAB);
+    Type(L"李四");
+    Click(app.Control("FlatButton1"));
     EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
 }
 
@@ -123,9 +123,9 @@ TEST_F(Velmora, ATestAsAPersonDoesIt) {
     // Pressed again (a name grows by one mark each time, so every press shows).
     std::wstring name2 = L"李四";
     for (int i = 0; i < 3; ++i) {
-        app.Type(L"!");
+        Type(L"!");
         name2 += L"!";
-        app.Click(app.Control("FlatButton1"));
+        Click(app.Control("FlatButton1"));
         EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--" + name2));
         EXPECT_TRUE(IsVerdict(WindowText(app.Control("Label6"))));
     }
@@ -148,9 +148,9 @@ TEST_F(Velmora, FocusStartsInTheFirstFieldAndTabCyclesTheTwoFieldsBothWays) {
                           {true, edit1, "FlatEdit1"},  {true, edit2, "FlatEdit2"},  {true, edit1, "FlatEdit1"}};
     for (const Step& step : steps) {
         if (step.shift)
-            app.Key(VK_TAB, {VK_SHIFT});
+            Key(VK_TAB, {VK_SHIFT});
         else
-            app.Key(VK_TAB);
+            Key(VK_TAB);
         EXPECT_TRUE(FocusIs(app, step.expected, step.name)) << (step.shift ? "Shift+Tab" : "Tab");
     }
     ExpectCleanClose(app);
@@ -167,7 +167,7 @@ TEST_F(Velmora, EveryWayOfClosingOpensTheExitPageOnceAndEndsWithZero) {
         {"Alt+F4", true,
          [](TVelmora& app) {
              app.Activate();
-             app.Key(VK_F4, {VK_MENU});
+             Key(VK_F4, {VK_MENU});
          }},
         {"WM_CLOSE straight after start", false, [](TVelmora& app) { PostMessageW(app.Form(), WM_CLOSE, 0, 0); }},
         {"the taskbar's close", true,
@@ -189,8 +189,8 @@ TEST_F(Velmora, AScreenReaderHearsEveryControlsName) {
     TypeBothNamesAndPress(app);
     for (const std::wstring& name2 : {std::wstring(L"李四"), std::wstring(L"李四!")}) {
         if (name2 != L"李四") {  // pressed again: the new lines are what is read
-            app.Type(L"!");
-            app.Click(app.Control("FlatButton1"));
+            Type(L"!");
+            Click(app.Control("FlatButton1"));
             ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--" + name2));
         }
         const struct {
@@ -220,7 +220,7 @@ TEST_F(Velmora, CommandLineArgumentsChangeNothing) {
     for (const TDesignRect& row : kDesign) EXPECT_TRUE(app.Control(row.name)) << row.name << " is not at its place";
     EXPECT_TRUE(WindowText(app.Control("FlatEdit1")).empty());
     app.Activate();
-    app.Click(app.Control("FlatButton1"));
+    Click(app.Control("FlatButton1"));
     EXPECT_TRUE(TextIs(app.Control("Label5"), L"--"));
     ExpectCleanClose(app);
 }
@@ -282,14 +282,14 @@ TEST_F(Velmora, LongNamesComeBackWholeAndTheWindowStaysResponsive) {
     name1[0] = L'A';
     name1.back() = L'Z';
     app.Activate();
-    app.Paste(name1);
+    Paste(name1);
     ASSERT_TRUE(TextBecomes(edit1, [&](const std::wstring& t) { return t.size() == length; }, 60000));
-    app.Key(VK_TAB);
+    Key(VK_TAB);
     ASSERT_TRUE(FocusIs(app, edit2, "FlatEdit2"));
-    app.Paste(name2);
+    Paste(name2);
     ASSERT_TRUE(TextBecomes(edit2, [&](const std::wstring& t) { return t.size() == length; }, 60000));
     const auto start = std::chrono::steady_clock::now();
-    app.Click(app.Control("FlatButton1"));
+    Click(app.Control("FlatButton1"));
     ASSERT_TRUE(TextBecomes(label5, [&](const std::wstring& t) { return t.size() == 2 * length + 2; }, 60000));
     const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("a press with two %lu-character names: %.0f ms (click to pair line)\n",
@@ -330,12 +330,12 @@ TEST_F(Velmora, StrangeTextIsJoinedExactlyAsStored) {
         SCOPED_TRACE(c.what);
         SetWindowTextW(edit1, L"");
         SetWindowTextW(edit2, L"");
-        if (app.FocusedWindow() != edit1) app.Key(VK_TAB, {VK_SHIFT});
+        if (app.FocusedWindow() != edit1) Key(VK_TAB, {VK_SHIFT});
         ASSERT_TRUE(FocusIs(app, edit1, "FlatEdit1"));
-        app.Type(c.name1);
-        app.Key(VK_TAB);
+        Type(c.name1);
+        Key(VK_TAB);
         ASSERT_TRUE(FocusIs(app, edit2, "FlatEdit2"));
-        app.Type(c.name2);
+        Type(c.name2);
         Sleep(WaitBudget(300));
         // The text is under test here, not the click (the other scenarios click): press synchronously.
         DWORD_PTR result = 0;
@@ -344,7 +344,9 @@ TEST_F(Velmora, StrangeTextIsJoinedExactlyAsStored) {
         EXPECT_TRUE(TextBecomes(app.Control("Label5"), [&](const std::wstring& pair) {
             stored1 = WindowText(edit1);
             stored2 = WindowText(edit2);
-            return pair == stored1 + L"--" + stored2;
+            std::wstring expected = stored1;
+            expected.append(L"--").append(stored2);
+            return pair == expected;
         }));
         if (c.name1.find_first_of(L"\x01\x02\x1B\x7F\x1F") == std::wstring::npos) {
             EXPECT_EQ(stored1, c.name1);  // printable text arrives as typed
@@ -370,11 +372,11 @@ TEST_F(Velmora, TenThousandPressesLeakNothingAndDrawEveryVerdict) {
     Figures at100{}, at10000{};
     for (int press = 1; press <= 10000; ++press) {
         if (press <= 100) {
-            app.Click(button);  // real clicks first: they also repaint the hover and pressed looks
+            Click(button);  // real clicks first: they also repaint the hover and pressed looks
             if (press == 100) {
                 // Input is handled in order: once this mark shows, every click before it has run.
-                app.Key(VK_END);  // the focus never left the first field: clicks on the button keep it there
-                app.Type(L"!");
+                Key(VK_END);  // the focus never left the first field: clicks on the button keep it there
+                Type(L"!");
                 ASSERT_TRUE(TextIs(app.Control("FlatEdit1"), L"张三!"));
                 ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
             }
@@ -399,7 +401,7 @@ TEST_F(Velmora, TenThousandPressesLeakNothingAndDrawEveryVerdict) {
     ASSERT_GT(at100.gdi, 0) << "the GDI handle table could not be read";
     EXPECT_LE(std::labs(at10000.gdi - at100.gdi), 5) << "live GDI objects must stay flat (tolerance 5)";
     EXPECT_EQ(at10000.windows, at100.windows);
-    EXPECT_LE(at10000.privateBytes, at100.privateBytes + 512 * 1024) << "private memory must stay flat (tolerance 512 KiB)";
+    EXPECT_LE(at10000.privateBytes, at100.privateBytes + std::size_t{512} * 1024) << "private memory must stay flat (tolerance 512 KiB)";
     ExpectCleanClose(app);
 }
 
@@ -407,8 +409,8 @@ TEST_F(Velmora, PressesAndTypingWhileMinimisedChangeNothing) {
     TVelmora app(ExePath());
     ASSERT_TRUE(app.Form());
     app.Activate();
-    app.Type(L"张三");
-    app.Click(app.Control("FlatButton1"));
+    Type(L"张三");
+    Click(app.Control("FlatButton1"));
     ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--"));
     const std::wstring verdict = WindowText(app.Control("Label6"));
     HWND button = app.Control("FlatButton1");
@@ -417,8 +419,8 @@ TEST_F(Velmora, PressesAndTypingWhileMinimisedChangeNothing) {
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(app.Form()) && IsIconic(app.ApplicationWindow()); }, 5000,
                           [] { return std::string("still shown"); }, seen))
         << seen;
-    app.Type(L"xyz");
-    app.Click(button);  // where the button was
+    Type(L"xyz");
+    Click(button);  // where the button was
     Sleep(WaitBudget(500));
     PostMessageW(app.ApplicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(app.Form()) != FALSE; }, 5000,
@@ -453,19 +455,17 @@ using TSnapshot = std::map<std::wstring, std::wstring>;
 // Wine's display driver rewrites its adapter's records whenever a process brings up the display.
 bool IsWineBookkeeping(const std::string& line) {
     static const char* const kKeys[] = {
-        "[System\\\\CurrentControlSet\\\\Control\\\\Class\\\\{4D36E968-E325-11CE-BFC1-08002BE10318}",
-        "[System\\\\CurrentControlSet\\\\Control\\\\Video",
-        "[Hardware\\\\DEVICEMAP\\\\VIDEO",
+        R"([System\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318})",
+        R"([System\\CurrentControlSet\\Control\\Video)",
+        R"([Hardware\\DEVICEMAP\\VIDEO)",
     };
     static std::string current;
     if (!line.empty() && line[0] == '[') current = line;
-    for (const char* key : kKeys)
-        if (current.rfind(key, 0) == 0) return true;
-    return false;
+    return std::any_of(std::begin(kKeys), std::end(kKeys), [](const char* key) { return current.rfind(key, 0) == 0; });
 }
 
 void EnableBackupPrivilege() {
-    HANDLE token;
+    HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token)) return;
     TOKEN_PRIVILEGES privileges{1, {{{0, 0}, SE_PRIVILEGE_ENABLED}}};
     if (LookupPrivilegeValueW(nullptr, SE_BACKUP_NAME, &privileges.Privileges[0].Luid))
@@ -551,7 +551,7 @@ TEST_F(Velmora, TheExeWritesNoFileAndNoRegistryValue) {
         else if (it->second != value) changes.push_back("changed " + Utf8(key));
     }
     for (const auto& [key, value] : before)
-        if (!after.count(key)) changes.push_back("removed " + Utf8(key));
+        if (!after.contains(key)) changes.push_back("removed " + Utf8(key));
     for (const std::string& change : changes) ADD_FAILURE() << change;
 }
 

@@ -135,7 +135,7 @@ TEST_F(MainWindow, ControlsHaveTheirDesignedRectanglesAndTexts) {
         EXPECT_EQ(rect.left, Scaled(row.left));
         EXPECT_EQ(rect.top, Scaled(row.top));
         EXPECT_EQ(WindowText(row.wnd), row.text);
-        const bool autoSized = std::string(row.name).starts_with("Label") && row.text.size() > 0;
+        const bool autoSized = std::string(row.name).starts_with("Label") && !row.text.empty();
         if (autoSized) {
             // An auto-sized label fits its caption exactly, in its own font.
             HDC dc = GetDC(row.wnd);
@@ -185,7 +185,7 @@ TEST_F(MainWindow, FontsAndColoursAreTheDesigns) {
     HDC dc = CreateCompatibleDC(nullptr);
     for (const FontCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto font = reinterpret_cast<HFONT>(SendMessageW(c.wnd, WM_GETFONT, 0, 0));
+        auto* font = reinterpret_cast<HFONT>(SendMessageW(c.wnd, WM_GETFONT, 0, 0));
         ASSERT_TRUE(font);
         LOGFONTW lf{};
         ASSERT_TRUE(GetObjectW(font, sizeof lf, &lf));
@@ -200,7 +200,7 @@ TEST_F(MainWindow, FontsAndColoursAreTheDesigns) {
         const UINT message = lstrcmpiW(className, L"Edit") == 0      ? WM_CTLCOLOREDIT
                              : lstrcmpiW(className, L"ListBox") == 0 ? WM_CTLCOLORLISTBOX
                                                                      : WM_CTLCOLORSTATIC;
-        const auto brush = reinterpret_cast<HBRUSH>(
+        auto* const brush = reinterpret_cast<HBRUSH>(
             SendMessageW(form->Handle(), message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(c.wnd)));
         EXPECT_TRUE(brush);
         EXPECT_EQ(GetTextColor(dc), c.text);
@@ -319,7 +319,9 @@ TEST_F(MainWindow, APressShowsThePairLineAndAVerdict) {
         const std::wstring stored2 = WindowText(form->FlatEdit2->Handle());
         EXPECT_EQ(stored1, c.name1);
         EXPECT_EQ(stored2, c.name2);
-        EXPECT_EQ(WindowText(form->Label5->Handle()), stored1 + L"--" + stored2);
+        std::wstring expected = stored1;
+        expected.append(L"--").append(stored2);
+        EXPECT_EQ(WindowText(form->Label5->Handle()), expected);
         const std::wstring verdict = WindowText(form->Label6->Handle());
         EXPECT_NE(std::find(compat::Verdicts.texts.begin(), compat::Verdicts.texts.end(), verdict),
                   compat::Verdicts.texts.end());
@@ -393,7 +395,7 @@ TEST_F(MainWindow, DpiChangeRescalesEveryRectangleAndFont) {
         const RECT label5 = ClientRectIn(form->Label5->Handle(), form->Handle());
         EXPECT_EQ(label5.right - label5.left, MulDiv(177, dpi, 96));
         // The title bar's icon is drawn at the new DPI's size, not stretched from the old one.
-        auto icon = reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, ICON_SMALL, 0));
+        auto* icon = reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, ICON_SMALL, 0));
         ICONINFO info{};
         ASSERT_TRUE(GetIconInfo(icon, &info));
         BITMAP bitmap{};
