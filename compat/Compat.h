@@ -18,6 +18,8 @@ struct TVerdictTable {
     static constexpr int Count() { return High - Low + 1; }
 };
 
+// Four to a row, as the table reads.
+// clang-format off
 inline constexpr TVerdictTable Verdicts{{
     L"两人有默契",       L"他非常关心你",     L"你和他只能做朋友", L"兴趣不合",
     L"男生主动",         L"第三者介入",       L"他非常讨厌你",     L"早点分手比较好",
@@ -27,6 +29,7 @@ inline constexpr TVerdictTable Verdicts{{
     L"不能长相厮守",     L"他会喜欢你",       L"要长期交往",       L"他早就爱上你",
     L"他会抛弃你",       L"要互相沟通",
 }};
+// clang-format on
 
 struct TCompatibilityResult {
     std::wstring pairLine;
