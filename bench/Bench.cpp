@@ -40,7 +40,8 @@ BOOL CALLBACK FindWindowProc(HWND wnd, LPARAM lp) {
     DWORD pid = 0;
     GetWindowThreadProcessId(wnd, &pid);
     wchar_t title[64] = {};
-    if (pid == find->pid && IsWindowVisible(wnd) && GetWindowTextW(wnd, title, 64) && lstrcmpW(title, find->title) == 0) {
+    if (pid == find->pid && IsWindowVisible(wnd) && GetWindowTextW(wnd, title, 64) &&
+        lstrcmpW(title, find->title) == 0) {
         find->found = wnd;
         return FALSE;
     }
@@ -199,8 +200,8 @@ int main(int argc, char** argv) {
                 "exe size, bytes", v.size, h.size, b.size, static_cast<double>(v.size) / static_cast<double>(h.size),
                 static_cast<double>(v.size) / static_cast<double>(b.size));
     const Stat p = Stats(press), lp = Stats(longPress), lpp = Stats(longPaint), hpp = Stats(byHandLongPaint);
-    std::printf("press, short names, ms                 %7.3f [%6.3f..%7.3f]  (%zu presses)\n", p.median, p.low,
-                p.high, press.size());
+    std::printf("press, short names, ms                 %7.3f [%6.3f..%7.3f]  (%zu presses)\n", p.median, p.low, p.high,
+                press.size());
     std::printf("press, 1,000,000-char names, ms        %7.1f [%6.1f..%7.1f]  (budget 16)\n", lp.median, lp.low,
                 lp.high);
     std::printf("  ... painted and answering again, ms  %7.1f [%6.1f..%7.1f]  (by hand: %.1f)\n", lpp.median, lpp.low,
@@ -214,8 +215,8 @@ int main(int argc, char** argv) {
             std::fprintf(f,
                          "  \"%s\": {\"velmora\": %.2f, \"by_hand\": %.2f, \"bare\": %.2f, \"ratio_by_hand\": %.3f, "
                          "\"budget_by_hand\": %.2f, \"ratio_bare\": %.3f},\n",
-                         keys[i], v.s[i].median, h.s[i].median, b.s[i].median, v.s[i].median / h.s[i].median, budgets[i],
-                         v.s[i].median / b.s[i].median);
+                         keys[i], v.s[i].median, h.s[i].median, b.s[i].median, v.s[i].median / h.s[i].median,
+                         budgets[i], v.s[i].median / b.s[i].median);
         }
         std::fprintf(f,
                      "  \"exe_bytes\": {\"velmora\": %lld, \"by_hand\": %lld, \"bare\": %lld},\n  \"press_ms\": "
@@ -226,8 +227,9 @@ int main(int argc, char** argv) {
     }
     const std::wstring svg = out + L"\\bench.svg";
     if (FILE* f = _wfopen(svg.c_str(), L"w")) {
-        std::fprintf(f, "<svg xmlns='http://www.w3.org/2000/svg' width='560' height='260' font-family='sans-serif' "
-                        "font-size='12'>\n<rect width='100%%' height='100%%' fill='white'/>\n");
+        std::fprintf(f,
+                     "<svg xmlns='http://www.w3.org/2000/svg' width='560' height='260' font-family='sans-serif' "
+                     "font-size='12'>\n<rect width='100%%' height='100%%' fill='white'/>\n");
         const char* labels[2] = {"start-up (ms)", "peak working set (KiB)"};
         const char* colours[3] = {"#c8003c", "#3c64c8", "#888"};
         for (int row = 0; row < 2; ++row) {

@@ -30,7 +30,7 @@ bool TFlatButton::DrawItem(const DRAWITEMSTRUCT& item) noexcept {
     HDC dc = item.hDC;
     RECT rect = item.rcItem;
     const bool hot = hovering_ || pressed_;
-    SetDCBrushColor(dc, FlatColor(pressed_ ? TFlatColor::ButtonPressedFace
+    SetDCBrushColor(dc, FlatColor(pressed_    ? TFlatColor::ButtonPressedFace
                                   : hovering_ ? TFlatColor::ButtonHoverFace
                                               : TFlatColor::ButtonFace));
     FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));

@@ -23,7 +23,8 @@ void TFlatListBox::HandleCreated() { FillItems(); }
 void TFlatListBox::FillItems() noexcept {
     if (!Handle()) return;
     SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
-    for (const std::wstring& item : items_) SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    for (const std::wstring& item : items_)
+        SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
 }
 
 LRESULT TFlatListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {

@@ -10,15 +10,15 @@ COLORREF FlatColor(TFlatColor color) noexcept {
         int system;
     };
     static constexpr TPair kColors[] = {
-        {RGB(0xA0, 0xA0, 0xA0), COLOR_WINDOWTEXT},    // Border
-        {RGB(0x70, 0x70, 0x70), COLOR_HIGHLIGHT},     // HoverBorder
-        {RGB(0x1E, 0x6F, 0xD9), COLOR_HIGHLIGHT},     // FocusBorder
-        {RGB(0xF2, 0xF7, 0xFF), COLOR_WINDOW},        // FocusFace
-        {RGB(0xEE, 0xEE, 0xEE), COLOR_BTNFACE},       // ButtonFace
-        {RGB(0xE2, 0xEC, 0xF8), COLOR_HIGHLIGHT},     // ButtonHoverFace
-        {RGB(0xC8, 0xDA, 0xF2), COLOR_HIGHLIGHT},     // ButtonPressedFace
-        {RGB(0x00, 0x00, 0x00), COLOR_BTNTEXT},       // ButtonText
-        {RGB(0x00, 0x00, 0x00), COLOR_HIGHLIGHTTEXT}, // ButtonHotText
+        {RGB(0xA0, 0xA0, 0xA0), COLOR_WINDOWTEXT},     // Border
+        {RGB(0x70, 0x70, 0x70), COLOR_HIGHLIGHT},      // HoverBorder
+        {RGB(0x1E, 0x6F, 0xD9), COLOR_HIGHLIGHT},      // FocusBorder
+        {RGB(0xF2, 0xF7, 0xFF), COLOR_WINDOW},         // FocusFace
+        {RGB(0xEE, 0xEE, 0xEE), COLOR_BTNFACE},        // ButtonFace
+        {RGB(0xE2, 0xEC, 0xF8), COLOR_HIGHLIGHT},      // ButtonHoverFace
+        {RGB(0xC8, 0xDA, 0xF2), COLOR_HIGHLIGHT},      // ButtonPressedFace
+        {RGB(0x00, 0x00, 0x00), COLOR_BTNTEXT},        // ButtonText
+        {RGB(0x00, 0x00, 0x00), COLOR_HIGHLIGHTTEXT},  // ButtonHotText
     };
     const TPair& pair = kColors[static_cast<int>(color)];
     return vcl::ThemeColor(pair.flat, pair.system);

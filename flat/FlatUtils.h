@@ -7,15 +7,15 @@
 namespace flat {
 
 enum class TFlatColor {
-    Border,             // frames at rest
-    HoverBorder,        // the frame of a field under the mouse
-    FocusBorder,        // the frame of the focused field, and of the button under the mouse
-    FocusFace,          // the face of the focused field
+    Border,       // frames at rest
+    HoverBorder,  // the frame of a field under the mouse
+    FocusBorder,  // the frame of the focused field, and of the button under the mouse
+    FocusFace,    // the face of the focused field
     ButtonFace,
     ButtonHoverFace,
     ButtonPressedFace,
     ButtonText,
-    ButtonHotText,      // the caption on a hover or pressed face
+    ButtonHotText,  // the caption on a hover or pressed face
 };
 
 // The colour to paint with: the flat look's, or the system's for the same role.

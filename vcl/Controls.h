@@ -36,7 +36,7 @@ public:
     void SetParent(TWinControl* parent) noexcept { parent_ = parent; }
     virtual void SetBounds(const TBounds& bounds);
     virtual void SetFont(const TFont& font);  // and ParentFont false
-    void SetColor(TColor color);               // and ParentColor false
+    void SetColor(TColor color);              // and ParentColor false
     void SetParentColor(bool value) noexcept { parentColor_ = value; }
     void SetTabOrder(int order) noexcept { tabOrder_ = order; }
     void SetTabStop(bool value) noexcept { tabStop_ = value; }
@@ -112,8 +112,7 @@ protected:
     std::wstring text_;
 
 private:
-    static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                         DWORD_PTR ref) noexcept;
+    static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) noexcept;
     HWND handle_ = nullptr;
     HFONT ownFont_ = nullptr;  // the form's
 };

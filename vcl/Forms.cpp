@@ -23,9 +23,9 @@ int MetricForDpi(int index, int dpi) noexcept {
 }
 
 TIconHandle LoadIconSized(const wchar_t* name, int metricX, int metricY, int dpi) noexcept {
-    return TIconHandle(static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON,
-                                                     MetricForDpi(metricX, dpi), MetricForDpi(metricY, dpi),
-                                                     LR_DEFAULTCOLOR)));
+    return TIconHandle(
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), name, IMAGE_ICON, MetricForDpi(metricX, dpi),
+                                      MetricForDpi(metricY, dpi), LR_DEFAULTCOLOR)));
 }
 
 // The window gets the new icons before the old ones are destroyed.
@@ -92,8 +92,7 @@ void InvokeEvent(const std::function<void()>& handler) noexcept {
 
 // ---- TForm ----
 
-TForm::TForm(TComponent* owner, const TFormDesign& design)
-    : TWinControl(owner), design_(design), dpi_(SystemDpi()) {
+TForm::TForm(TComponent* owner, const TFormDesign& design) : TWinControl(owner), design_(design), dpi_(SystemDpi()) {
     font_ = design.Font;
     parentFont_ = false;
     color_ = design.Color;
@@ -271,8 +270,8 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
         if (TWinControl* control = ChildControl(item.hwndItem)) return control->DrawItem(item);
         break;
     }
-    case WM_SETTINGCHANGE:  // high contrast switched on or off
-    case WM_SYSCOLORCHANGE: // or the colours of its scheme changed
+    case WM_SETTINGCHANGE:   // high contrast switched on or off
+    case WM_SYSCOLORCHANGE:  // or the colours of its scheme changed
         SystemColorsChanged(msg, wp, lp);
         break;
     case WM_CLOSE:
@@ -344,9 +343,9 @@ void TApplication::Initialize() {
     wc.lpszClassName = kApplicationClass;
     RegisterClassExW(&wc);
     // Visible but empty: it carries the taskbar button and owns the forms, which then get none.
-    CreateWindowExW(0, kApplicationClass, title_.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                    GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
-                    instance, this);
+    CreateWindowExW(
+        0, kApplicationClass, title_.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+        GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance, this);
 }
 
 void TApplication::Run() {

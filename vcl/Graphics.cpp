@@ -46,8 +46,8 @@ std::size_t MissingGlyphs(HDC dc, HFONT font, std::wstring_view glyphs) noexcept
         // A raster face holds one single-byte code page, whatever its glyph lookup answers for the
         // rest: it has nothing from the CJK blocks (U+2E80 on).
         if (!(metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) && !IsDoubleByteCharset(metrics.tmCharSet)) {
-            missing = std::max(missing, static_cast<std::size_t>(std::count_if(
-                                            glyphs.begin(), glyphs.end(), [](wchar_t c) { return c >= 0x2E80; })));
+            missing = std::max(missing, static_cast<std::size_t>(std::count_if(glyphs.begin(), glyphs.end(),
+                                                                               [](wchar_t c) { return c >= 0x2E80; })));
         }
     }
     SelectObject(dc, previous);
@@ -95,7 +95,9 @@ bool HighContrast() noexcept { return highContrast; }
 
 void RefreshHighContrast() noexcept { highContrast = highContrastQuery(); }
 
-void SetHighContrastQuery(THighContrastQuery query) noexcept { highContrastQuery = query ? query : &SystemHighContrast; }
+void SetHighContrastQuery(THighContrastQuery query) noexcept {
+    highContrastQuery = query ? query : &SystemHighContrast;
+}
 
 COLORREF ThemeColor(COLORREF design, int systemColor) noexcept {
     return highContrast ? GetSysColor(systemColor) : design;
@@ -144,8 +146,7 @@ TFontHandle TFontMapper::Choose(const LOGFONTW& request) const {
         return fewest == 0;
     };
     static const wchar_t* const kChineseFaces[] = {
-        L"SimSun",   L"Microsoft YaHei", L"Microsoft YaHei UI", L"NSimSun", L"SimHei",
-        L"DengXian", L"KaiTi",           L"FangSong",
+        L"SimSun", L"Microsoft YaHei", L"Microsoft YaHei UI", L"NSimSun", L"SimHei", L"DengXian", L"KaiTi", L"FangSong",
     };
     bool found = fewest == 0;
     for (const wchar_t* face : kChineseFaces) found = found || tryFace(face, GB2312_CHARSET);

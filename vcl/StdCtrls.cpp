@@ -4,9 +4,7 @@
 
 namespace vcl {
 
-TWinControl::TCreateParams TLabel::CreateParams() const {
-    return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
-}
+TWinControl::TCreateParams TLabel::CreateParams() const { return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0}; }
 
 void TLabel::SetCaption(std::wstring_view caption) {
     SetText(caption);
@@ -37,8 +35,8 @@ RECT TLabel::PixelBounds() const noexcept {
 void TLabel::Paint(HDC dc) noexcept {
     RECT client;
     GetClientRect(Handle(), &client);
-    auto* brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(Handle()), WM_CTLCOLORSTATIC,
-                                                       reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Handle())));
+    auto* brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        GetParent(Handle()), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Handle())));
     FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
     HGDIOBJ previous = SelectObject(dc, FontHandle());
     constexpr UINT kFormat = DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX;

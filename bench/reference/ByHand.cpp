@@ -59,7 +59,8 @@ void Frame(HWND wnd, COLORREF color) {
 void Press(HWND form) {
     HWND edit1 = GetDlgItem(form, kEdit1), edit2 = GetDlgItem(form, kEdit2);
     const int length1 = GetWindowTextLengthW(edit1), length2 = GetWindowTextLengthW(edit2);
-    auto* pair = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(length1 + length2 + 3) * sizeof(wchar_t)));
+    auto* pair = static_cast<wchar_t*>(
+        HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(length1 + length2 + 3) * sizeof(wchar_t)));
     if (!pair) return;
     const int got1 = GetWindowTextW(edit1, pair, length1 + 1);
     pair[got1] = pair[got1 + 1] = L'-';
@@ -141,9 +142,9 @@ void CreateControls(HWND form) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     HDC dc = GetDC(form);
     for (const Control& c : kControls) {
-        HWND wnd = CreateWindowExW(0, c.className, c.text, WS_CHILD | WS_VISIBLE | c.style, c.left, c.top, c.width,
-                                   c.height, form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance,
-                                   nullptr);
+        HWND wnd =
+            CreateWindowExW(0, c.className, c.text, WS_CHILD | WS_VISIBLE | c.style, c.left, c.top, c.width, c.height,
+                            form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
         HFONT font = c.bold ? boldFont : normalFont;
         SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (c.autoSize) {

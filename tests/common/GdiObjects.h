@@ -33,7 +33,8 @@ inline long CountGdiObjects(HANDLE process) {
     constexpr std::size_t kTableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
     void* table = nullptr;
     SIZE_T read = 0;
-    if (!ReadProcessMemory(process, static_cast<const char*>(static_cast<const void*>(info.PebBaseAddress)) + kTableOffset,
+    if (!ReadProcessMemory(process,
+                           static_cast<const char*>(static_cast<const void*>(info.PebBaseAddress)) + kTableOffset,
                            &table, sizeof table, &read) ||
         !table)
         return -1;

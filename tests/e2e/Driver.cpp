@@ -13,10 +13,10 @@
 namespace e2e {
 
 const TDesignRect kDesign[10] = {
-    {"Label1", 24, 24, 98, 13, true},      {"Label2", 24, 72, 98, 13, true},
-    {"Label3", 24, 184, 66, 13, true},     {"Label4", 24, 232, 66, 13, true},
-    {"Label5", 112, 184, 177, 13, false},  {"Label6", 112, 232, 177, 13, false},
-    {"FlatEdit1", 128, 24, 121, 19, false}, {"FlatEdit2", 128, 72, 121, 19, false},
+    {"Label1", 24, 24, 98, 13, true},          {"Label2", 24, 72, 98, 13, true},
+    {"Label3", 24, 184, 66, 13, true},         {"Label4", 24, 232, 66, 13, true},
+    {"Label5", 112, 184, 177, 13, false},      {"Label6", 112, 232, 177, 13, false},
+    {"FlatEdit1", 128, 24, 121, 19, false},    {"FlatEdit2", 128, 72, 121, 19, false},
     {"FlatButton1", 128, 120, 113, 25, false}, {"FlatListBox1", 24, 280, 305, 61, false},
 };
 
@@ -48,7 +48,8 @@ bool WaitUntil(const std::function<bool()>& done, DWORD milliseconds, const std:
 // The text may change between asking its length and reading it: a full buffer is read again.
 std::wstring WindowText(HWND wnd) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(wnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(10000), &length)) return L"<hung>";
+    if (!SendMessageTimeoutW(wnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(10000), &length))
+        return L"<hung>";
     for (std::size_t room = length + 16;; room *= 2) {
         std::wstring text(room, L'\0');
         DWORD_PTR copied = 0;
@@ -64,7 +65,8 @@ std::wstring WindowText(HWND wnd) {
 
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -123,7 +125,8 @@ TVelmora::TVelmora(const std::wstring& exe, const std::wstring& arguments, bool 
     if (!arguments.empty()) commandLine += L" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process_)) {
         std::fprintf(stderr, "CreateProcess failed for %s: error %lu\n", Utf8(commandLine).c_str(), GetLastError());
         return;
     }
@@ -135,7 +138,8 @@ TVelmora::TVelmora(const std::wstring& exe, const std::wstring& arguments, bool 
                 }
                 return form_ != nullptr;
             },
-            20000, [] { return std::string("no visible window titled Velmora owned by an application window"); }, seen)) {
+            20000, [] { return std::string("no visible window titled Velmora owned by an application window"); },
+            seen)) {
         std::fprintf(stderr, "%s\n", seen.c_str());
         return;
     }
@@ -150,7 +154,8 @@ TVelmora::TVelmora(const std::wstring& exe, const std::wstring& arguments, bool 
                     edit1 = Control("FlatEdit1");
                     return edit1 && FocusedWindow() == edit1;
                 },
-                20000, [&] { return "focus on " + Utf8(WindowText(FocusedWindow())) + ", not on the first name field"; },
+                20000,
+                [&] { return "focus on " + Utf8(WindowText(FocusedWindow())) + ", not on the first name field"; },
                 seen))
             std::fprintf(stderr, "%s\n", seen.c_str());
     }
@@ -173,7 +178,8 @@ HWND TVelmora::Control(const char* name) const {
     for (HWND child = GetWindow(form_, GW_CHILD); child && !found; child = GetWindow(child, GW_HWNDNEXT)) {
         const RECT rect = RectInParent(child, form_);
         const bool place = rect.left == Scale(design.left) && rect.top == Scale(design.top);
-        const bool size = rect.right - rect.left == Scale(design.width) && rect.bottom - rect.top == Scale(design.height);
+        const bool size =
+            rect.right - rect.left == Scale(design.width) && rect.bottom - rect.top == Scale(design.height);
         if (place && (design.autoSized || size)) found = child;
     }
     return found;
@@ -300,9 +306,7 @@ TAccessible AccessibleOf(HWND wnd) {
     return result;
 }
 
-std::wstring ExePath() {
-    return PathFromEnvironment(L"VELMORA_EXE");
-}
+std::wstring ExePath() { return PathFromEnvironment(L"VELMORA_EXE"); }
 
 std::vector<std::string> ReadLines(const std::wstring& file) {
     std::vector<std::string> lines;
@@ -333,6 +337,8 @@ std::vector<std::string> WaitForBrowserLog(std::size_t count) {
     return BrowserLog();
 }
 
-std::string ExpectedExitPage() { return std::string("http://") + VELMORA_EXIT_HOST + "/suanming/qinglv/index.asp?tavu"; }
+std::string ExpectedExitPage() {
+    return std::string("http://") + VELMORA_EXIT_HOST + "/suanming/qinglv/index.asp?tavu";
+}
 
 }  // namespace e2e

@@ -22,7 +22,8 @@ namespace {
 using namespace e2e;
 
 bool IsVerdict(const std::wstring& text) {
-    return std::find(compat::Verdicts.texts.begin(), compat::Verdicts.texts.end(), text) != compat::Verdicts.texts.end();
+    return std::find(compat::Verdicts.texts.begin(), compat::Verdicts.texts.end(), text) !=
+           compat::Verdicts.texts.end();
 }
 
 // Waits for a window's text to satisfy `want`; on failure the message says what it was.
@@ -36,7 +37,8 @@ bool IsVerdict(const std::wstring& text) {
 }
 
 ::testing::AssertionResult TextIs(HWND wnd, const std::wstring& expected, DWORD milliseconds = 10000) {
-    return TextBecomes(wnd, [&](const std::wstring& text) { return text == expected; }, milliseconds)
+    return TextBecomes(
+               wnd, [&](const std::wstring& text) { return text == expected; }, milliseconds)
            << " instead of \"" << Utf8(expected.substr(0, 80)) << "\"";
 }
 
@@ -197,9 +199,12 @@ TEST_F(Velmora, AScreenReaderHearsEveryControlsName) {
             const char* control;
             std::wstring name;
         } expected[] = {
-            {"FlatEdit1", L"输入您的姓名："},       {"FlatEdit2", L"您爱人的姓名："},
-            {"FlatButton1", L"开始测试"},           {"Label5", L"张三--" + name2},
-            {"Label6", WindowText(app.Control("Label6"))}, {"Label1", L"输入您的姓名："},
+            {"FlatEdit1", L"输入您的姓名："},
+            {"FlatEdit2", L"您爱人的姓名："},
+            {"FlatButton1", L"开始测试"},
+            {"Label5", L"张三--" + name2},
+            {"Label6", WindowText(app.Control("Label6"))},
+            {"Label1", L"输入您的姓名："},
         };
         for (const auto& c : expected) {
             SCOPED_TRACE(c.control);
@@ -283,14 +288,17 @@ TEST_F(Velmora, LongNamesComeBackWholeAndTheWindowStaysResponsive) {
     name1.back() = L'Z';
     app.Activate();
     Paste(name1);
-    ASSERT_TRUE(TextBecomes(edit1, [&](const std::wstring& t) { return t.size() == length; }, 60000));
+    ASSERT_TRUE(TextBecomes(
+        edit1, [&](const std::wstring& t) { return t.size() == length; }, 60000));
     Key(VK_TAB);
     ASSERT_TRUE(FocusIs(app, edit2, "FlatEdit2"));
     Paste(name2);
-    ASSERT_TRUE(TextBecomes(edit2, [&](const std::wstring& t) { return t.size() == length; }, 60000));
+    ASSERT_TRUE(TextBecomes(
+        edit2, [&](const std::wstring& t) { return t.size() == length; }, 60000));
     const auto start = std::chrono::steady_clock::now();
     Click(app.Control("FlatButton1"));
-    ASSERT_TRUE(TextBecomes(label5, [&](const std::wstring& t) { return t.size() == 2 * length + 2; }, 60000));
+    ASSERT_TRUE(TextBecomes(
+        label5, [&](const std::wstring& t) { return t.size() == 2 * length + 2; }, 60000));
     const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("a press with two %lu-character names: %.0f ms (click to pair line)\n",
                 static_cast<unsigned long>(length), elapsed);
@@ -315,7 +323,10 @@ TEST_F(Velmora, StrangeTextIsJoinedExactlyAsStored) {
     };
     const Case cases[] = {
         {"lone surrogates", L"\xD800", L"x\xDC00"},
-        {"control characters", L"a\x01\x02\x1B" L"b", L"\x7F\x1F"},
+        {"control characters",
+         L"a\x01\x02\x1B"
+         L"b",
+         L"\x7F\x1F"},
         {"right to left", L"\u05E9\u05DC\u05D5\u05DD \u0639\u0644\u064A", L"abc"},
         {"combining marks", L"e\u0301\u0302\u0303", L"\u0308"},
         {"ampersands", L"&", L"&&"},
@@ -401,7 +412,8 @@ TEST_F(Velmora, TenThousandPressesLeakNothingAndDrawEveryVerdict) {
     ASSERT_GT(at100.gdi, 0) << "the GDI handle table could not be read";
     EXPECT_LE(std::labs(at10000.gdi - at100.gdi), 5) << "live GDI objects must stay flat (tolerance 5)";
     EXPECT_EQ(at10000.windows, at100.windows);
-    EXPECT_LE(at10000.privateBytes, at100.privateBytes + std::size_t{512} * 1024) << "private memory must stay flat (tolerance 512 KiB)";
+    EXPECT_LE(at10000.privateBytes, at100.privateBytes + std::size_t{512} * 1024)
+        << "private memory must stay flat (tolerance 512 KiB)";
     ExpectCleanClose(app);
 }
 
@@ -509,7 +521,8 @@ void SnapshotFiles(const std::wstring& folder, TSnapshot& out) {
             out[path] = L"folder";
             SnapshotFiles(path, out);
         } else {
-            out[path] = std::to_wstring(found.nFileSizeLow) + L"@" + std::to_wstring(found.ftLastWriteTime.dwLowDateTime);
+            out[path] =
+                std::to_wstring(found.nFileSizeLow) + L"@" + std::to_wstring(found.ftLastWriteTime.dwLowDateTime);
         }
     } while (FindNextFileW(find, &found));
     FindClose(find);
@@ -547,8 +560,10 @@ TEST_F(Velmora, TheExeWritesNoFileAndNoRegistryValue) {
     std::vector<std::string> changes;
     for (const auto& [key, value] : after) {
         auto it = before.find(key);
-        if (it == before.end()) changes.push_back("added " + Utf8(key));
-        else if (it->second != value) changes.push_back("changed " + Utf8(key));
+        if (it == before.end())
+            changes.push_back("added " + Utf8(key));
+        else if (it->second != value)
+            changes.push_back("changed " + Utf8(key));
     }
     for (const auto& [key, value] : before)
         if (!after.contains(key)) changes.push_back("removed " + Utf8(key));

@@ -152,8 +152,8 @@ TEST_F(MainWindow, ControlsHaveTheirDesignedRectanglesAndTexts) {
         }
     }
     HWND list = form->FlatListBox1->Handle();
-    const wchar_t* disclaimer[] = {L"声明：本软件纯属娱乐，一切后果由使用者自己", L"承担，与软件设计者无关。但因本软件成就良缘",
-                                   L"者请速将喜糖寄出。"};
+    const wchar_t* disclaimer[] = {L"声明：本软件纯属娱乐，一切后果由使用者自己",
+                                   L"承担，与软件设计者无关。但因本软件成就良缘", L"者请速将喜糖寄出。"};
     ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 3);
     for (int i = 0; i < 3; ++i) {
         wchar_t item[64] = {};
@@ -172,9 +172,12 @@ TEST_F(MainWindow, FontsAndColoursAreTheDesigns) {
     };
     const COLORREF windowText = GetSysColor(COLOR_WINDOWTEXT);
     const FontCase cases[] = {
-        {"Label1", form->Label1->Handle(), false, windowText},    {"Label2", form->Label2->Handle(), false, windowText},
-        {"Label3", form->Label3->Handle(), true, RGB(0, 0, 0)},   {"Label4", form->Label4->Handle(), true, RGB(0, 0, 0)},
-        {"Label5", form->Label5->Handle(), true, RGB(255, 0, 0)}, {"Label6", form->Label6->Handle(), true, RGB(255, 0, 0)},
+        {"Label1", form->Label1->Handle(), false, windowText},
+        {"Label2", form->Label2->Handle(), false, windowText},
+        {"Label3", form->Label3->Handle(), true, RGB(0, 0, 0)},
+        {"Label4", form->Label4->Handle(), true, RGB(0, 0, 0)},
+        {"Label5", form->Label5->Handle(), true, RGB(255, 0, 0)},
+        {"Label6", form->Label6->Handle(), true, RGB(255, 0, 0)},
         {"FlatEdit1", form->FlatEdit1->Handle(), false, windowText},
         {"FlatEdit2", form->FlatEdit2->Handle(), false, windowText},
         {"FlatButton1", form->FlatButton1->Handle(), false, RGB(0, 0, 0)},
@@ -306,7 +309,7 @@ TEST_F(MainWindow, APressShowsThePairLineAndAVerdict) {
         {L"  a b ", L" c "},
         {L"Tom & Jerry", L"&&"},
         {L"&x", L"y&"},
-        {L"\U00020BB7\U0001F496", L"\xD800"},  // outside the BMP, and a lone surrogate
+        {L"\U00020BB7\U0001F496", L"\xD800"},             // outside the BMP, and a lone surrogate
         {L"\u05E9\u05DC\u05D5\u05DD", L"e\u0301\u0301"},  // right to left; combining marks
         {L"\x01\x1B\x7F", L"\t"},
         {std::wstring(100000, L'\u7231'), L"B"},
@@ -416,8 +419,8 @@ TRealised Realised(HWND wnd, const std::wstring& text) {
     HDC dc = GetDC(wnd);
     HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(wnd, WM_GETFONT, 0, 0)));
     std::vector<WORD> indices(text.size());
-    if (GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), indices.data(), GGI_MARK_NONEXISTING_GLYPHS) ==
-        GDI_ERROR)
+    if (GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), indices.data(),
+                         GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
         realised.missing = text;
     for (std::size_t i = 0; i < indices.size(); ++i)
         if (indices[i] == 0xFFFF) realised.missing += text[i];
@@ -458,7 +461,8 @@ TEST_F(MainWindowFonts, EveryControlDrawsEveryCharacterItShowsAtTheDesignsSizeAt
         {"FlatEdit2", form->FlatEdit2->Handle(), name2, false},
         {"FlatButton1", form->FlatButton1->Handle(), L"开始测试", false},
         {"FlatListBox1", form->FlatListBox1->Handle(),
-         L"声明：本软件纯属娱乐，一切后果由使用者自己承担，与软件设计者无关。但因本软件成就良缘者请速将喜糖寄出。", false},
+         L"声明：本软件纯属娱乐，一切后果由使用者自己承担，与软件设计者无关。但因本软件成就良缘者请速将喜糖寄出。",
+         false},
     };
     const char* setup = std::getenv("VELMORA_WINE_SETUP");
     for (int dpi : {ExpectedDpi(), 144, 192, ExpectedDpi()}) {
@@ -470,8 +474,8 @@ TEST_F(MainWindowFonts, EveryControlDrawsEveryCharacterItShowsAtTheDesignsSizeAt
         for (const Shown& control : shown) {
             SCOPED_TRACE(control.name);
             const TRealised realised = Realised(control.wnd, control.text);
-            EXPECT_TRUE(realised.missing.empty()) << "no glyph for \"" << Utf8(realised.missing) << "\" in "
-                                                  << Utf8(realised.face);
+            EXPECT_TRUE(realised.missing.empty())
+                << "no glyph for \"" << Utf8(realised.missing) << "\" in " << Utf8(realised.face);
             EXPECT_EQ(realised.metrics.tmHeight - realised.metrics.tmInternalLeading, MulDiv(11, dpi, 96));
             if (control.bold)
                 EXPECT_GE(realised.metrics.tmWeight, FW_BOLD);
@@ -515,7 +519,8 @@ TEST(FontMapper, KeepsTheRequestWhereItsFaceHasTheGlyphsAndOtherwiseFindsAFaceTh
         GetObjectW(font, sizeof asked, &asked);
         EXPECT_EQ(asked.lfHeight, -11);
         EXPECT_EQ(asked.lfWeight, FW_BOLD);
-        EXPECT_EQ(std::wstring(asked.lfFaceName) == L"MS Sans Serif" && asked.lfCharSet == DEFAULT_CHARSET, designHasThem)
+        EXPECT_EQ(std::wstring(asked.lfFaceName) == L"MS Sans Serif" && asked.lfCharSet == DEFAULT_CHARSET,
+                  designHasThem)
             << "face " << Utf8(asked.lfFaceName);
         if (glyphs == L"\xF072") {
             EXPECT_STREQ(asked.lfFaceName, L"Marlett");
@@ -531,8 +536,8 @@ bool HighContrastForTest() noexcept { return highContrastForTest; }
 // A high-contrast scheme of system colours unlike any colour of the design, put back afterwards.
 class TSystemColors {
 public:
-    static constexpr int kIndices[] = {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_HIGHLIGHT,
-                                       COLOR_HIGHLIGHTTEXT};
+    static constexpr int kIndices[] = {COLOR_WINDOW,  COLOR_WINDOWTEXT, COLOR_BTNFACE,
+                                       COLOR_BTNTEXT, COLOR_HIGHLIGHT,  COLOR_HIGHLIGHTTEXT};
     TSystemColors() {
         for (int index : kIndices) saved_.push_back(GetSysColor(index));
     }
@@ -555,8 +560,8 @@ TEST_F(MainWindow, HighContrastPaintsInTheSystemsColoursAndSwitchesAtOnce) {
     Pump(50);
     EXPECT_TRUE(testing_support::WriteWindowPng(form->Handle(), L"ui-window-normal.png"));
     TSystemColors restore;
-    TSystemColors::Set({RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 40), RGB(255, 255, 0), RGB(26, 235, 255),
-                        RGB(0, 0, 1)});
+    TSystemColors::Set(
+        {RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 40), RGB(255, 255, 0), RGB(26, 235, 255), RGB(0, 0, 1)});
     vcl::SetHighContrastQuery(&HighContrastForTest);
     HWND edit1 = form->FlatEdit1->Handle(), edit2 = form->FlatEdit2->Handle(), list = form->FlatListBox1->Handle();
     HWND button = form->FlatButton1->Handle();
@@ -584,8 +589,8 @@ TEST_F(MainWindow, HighContrastPaintsInTheSystemsColoursAndSwitchesAtOnce) {
     const COLORREF white = RGB(255, 255, 255);
     const Probe probes[] = {
         {"window", [&] { return pixel(form->Handle(), 5, 5, false); }, white, COLOR_WINDOW},
-        {"Label1 text", [&] { return ctlColor(WM_CTLCOLORSTATIC, form->Label1->Handle(), true); },
-         vcl::clWindowText, COLOR_WINDOWTEXT},
+        {"Label1 text", [&] { return ctlColor(WM_CTLCOLORSTATIC, form->Label1->Handle(), true); }, vcl::clWindowText,
+         COLOR_WINDOWTEXT},
         {"Label3 text", [&] { return ctlColor(WM_CTLCOLORSTATIC, form->Label3->Handle(), true); }, RGB(0, 0, 0),
          COLOR_WINDOWTEXT},
         {"Label5 text", [&] { return ctlColor(WM_CTLCOLORSTATIC, form->Label5->Handle(), true); }, RGB(255, 0, 0),
@@ -618,8 +623,8 @@ TEST_F(MainWindow, HighContrastPaintsInTheSystemsColoursAndSwitchesAtOnce) {
     }
     EXPECT_TRUE(testing_support::WriteWindowPng(form->Handle(), L"ui-window-high-contrast.png"));
     // Another scheme while the mode is on: the system broadcasts WM_SYSCOLORCHANGE.
-    TSystemColors::Set({RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 0), RGB(55, 0, 110),
-                        RGB(255, 255, 254)});
+    TSystemColors::Set(
+        {RGB(255, 255, 255), RGB(0, 0, 0), RGB(255, 255, 255), RGB(0, 0, 0), RGB(55, 0, 110), RGB(255, 255, 254)});
     SendMessageW(form->Handle(), WM_SYSCOLORCHANGE, 0, 0);
     check(true);
     // Off again: the design's colours exactly.
@@ -635,7 +640,8 @@ TEST_F(MainWindow, PressesAndPaintsCreateNoGdiObjects) {
     auto batch = [&](int presses) {
         for (int i = 0; i < presses; ++i) {
             Press(L"张三&", L"李四");
-            RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            RedrawWindow(form->Handle(), nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
             SetFocus(i % 2 ? form->FlatEdit1->Handle() : form->FlatEdit2->Handle());
             Pump();
         }
@@ -684,7 +690,8 @@ std::vector<std::string> WaitForBrowserLog(std::size_t count) {
 }
 
 TEST(Application, ClosingStraightAfterStartOpensTheExitPageOnceAndEnds) {
-    ASSERT_NE(std::getenv("VELMORA_BROWSER_LOG"), nullptr) << "needs the recording browser of the Wine test environment";
+    ASSERT_NE(std::getenv("VELMORA_BROWSER_LOG"), nullptr)
+        << "needs the recording browser of the Wine test environment";
     const std::size_t before = BrowserLog().size();
     {
         vcl::TApplication application;
@@ -732,8 +739,8 @@ TEST(Application, MinimiseHidesTheFormAndTheTaskbarRestoresIt) {
 TEST(Resources, ManifestAsksForPerMonitorV2WithFallbacks) {
     wchar_t value[128] = {};
     SIZE_T written = 0;
-    ASSERT_TRUE(QueryActCtxSettingsW(0, nullptr, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
-                                     value, 128, &written));
+    ASSERT_TRUE(QueryActCtxSettingsW(0, nullptr, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+                                     L"dpiAwareness", value, 128, &written));
     EXPECT_STREQ(value, L"PerMonitorV2, PerMonitor");
     ASSERT_TRUE(QueryActCtxSettingsW(0, nullptr, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware",
                                      value, 128, &written));
