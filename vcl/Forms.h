@@ -50,8 +50,8 @@ public:
     void Close();
 
 protected:
-    // Chooses the fonts for what the controls show, creates the controls' windows in creation
-    // order and sets the tab order; call once all controls have their design settings.
+    // Chooses the fonts for what the controls show and creates the controls' windows in the Z
+    // order of tabbing and captions; call once all controls have their design settings.
     void Loaded();
     TCreateParams CreateParams() const override;
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
