@@ -17,11 +17,11 @@ RECT TLabel::PixelBounds() const noexcept {
     RECT rect = TWinControl::PixelBounds();
     if (!autoSize_) return rect;
     SIZE extent{};
-    if (HDC dc = GetDC(nullptr)) {
+    if (HDC dc = CreateCompatibleDC(nullptr)) {  // in-process: the screen's DC is the desktop's
         HGDIOBJ previous = SelectObject(dc, FontHandle());
         GetTextExtentPoint32W(dc, text_.c_str(), static_cast<int>(text_.size()), &extent);
         SelectObject(dc, previous);
-        ReleaseDC(nullptr, dc);
+        DeleteDC(dc);
     }
     rect.right = rect.left + extent.cx;
     rect.bottom = rect.top + extent.cy;
