@@ -11,18 +11,18 @@ vcl::TWinControl::TCreateParams TFlatListBox::CreateParams() const {
 
 void TFlatListBox::SetItems(std::span<const wchar_t* const> items) {
     items_.assign(items.begin(), items.end());
-    FillItems();
+    if (!Handle()) return;
+    SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
+    AddItems();
 }
 
 void TFlatListBox::AppendShownText(std::wstring& out) const {
     for (const std::wstring& item : items_) out += item;
 }
 
-void TFlatListBox::HandleCreated() { FillItems(); }
+void TFlatListBox::HandleCreated() { AddItems(); }  // a new list is empty
 
-void TFlatListBox::FillItems() noexcept {
-    if (!Handle()) return;
-    SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
+void TFlatListBox::AddItems() noexcept {
     for (const std::wstring& item : items_)
         SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
 }

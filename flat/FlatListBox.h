@@ -23,7 +23,7 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
 
 private:
-    void FillItems() noexcept;
+    void AddItems() noexcept;
     std::vector<std::wstring> items_;
 };
 

@@ -120,7 +120,7 @@ void TForm::CreateFormHandle() {
         formAtom = RegisterClassExW(&wc);
     }
     const TCreateParams params = CreateParams();
-    HWND owner = Application ? Application->Handle() : nullptr;
+    HWND owner = Application ? Application->OwnerFor(text_) : nullptr;
     // The designed place is in screen pixels; the size follows the DPI.
     CreateWindowExW(params.ExStyle, params.ClassName, text_.c_str(), params.Style, design_.Left, design_.Top,
                     Scale(design_.Width), Scale(design_.Height), owner, nullptr, instance, this);
@@ -290,11 +290,24 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     case WM_SETFOCUS:
         RestoreFocus();
         return 0;
+    case WM_SIZE:
+        // Minimised, the window may stay active: keys typed then must reach no field that cannot be
+        // seen. Restored while still active, it gets no WM_ACTIVATE: the focus comes back here.
+        if (wp == SIZE_MINIMIZED) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus)) {
+                lastFocus_ = focus;
+                SetFocus(nullptr);
+            }
+        } else if (GetActiveWindow() == Handle() && !GetFocus()) {
+            RestoreFocus();
+        }
+        break;
     case WM_DPICHANGED:
         InvokeEvent([&] { ChangeDpi(HIWORD(wp), reinterpret_cast<const RECT*>(lp)); });
         return 0;
     case WM_SYSCOMMAND:
-        if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this) {
+        if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this && Application->Handle()) {
             Application->Minimize();  // the taskbar button is the application window's
             return 0;
         }
@@ -332,9 +345,19 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    if (handle_) return;
+    if (Application == this) return;
     Application = this;
     title_ = ExeTitle();
+}
+
+// The taskbar button shows the exe's name. A main form captioned with that name carries the button
+// itself, as any top-level window does; otherwise an empty application window carries it and owns
+// the forms, which then get none. It is made only then: a second top-level window costs a window
+// system about as much to make and show as all of the form's controls together.
+HWND TApplication::OwnerFor(std::wstring_view caption) {
+    if (handle_) return handle_;
+    if (mainForm_) return mainForm_->Handle();  // a later form stays off the taskbar
+    if (caption == title_) return nullptr;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
@@ -342,17 +365,18 @@ void TApplication::Initialize() {
     wc.hInstance = instance;
     wc.lpszClassName = kApplicationClass;
     RegisterClassExW(&wc);
-    // Visible but empty: it carries the taskbar button and owns the forms, which then get none.
+    // Visible but empty, once Run shows it.
     CreateWindowExW(
         0, kApplicationClass, title_.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
         GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance, this);
+    return handle_;
 }
 
 void TApplication::Run() {
     if (mainForm_ && !terminated_) {
         // The form first: it is the window that must become active and take the focus.
         mainForm_->Show();
-        ShowWindow(handle_, SW_SHOWNA);
+        if (handle_) ShowWindow(handle_, SW_SHOWNA);
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {  // -1 is an error, not a message
             // Tab and Shift+Tab among a form's tab stops are the dialog manager's.
@@ -372,12 +396,21 @@ void TApplication::Terminate() noexcept {
     PostQuitMessage(0);
 }
 
+// Without an application window the main form is the taskbar's, and minimises as any window does.
 void TApplication::Minimize() noexcept {
+    if (!handle_) {
+        if (mainForm_) ShowWindow(mainForm_->Handle(), SW_MINIMIZE);
+        return;
+    }
     if (mainForm_) mainForm_->Hide();
     ShowWindow(handle_, SW_MINIMIZE);
 }
 
 void TApplication::Restore() noexcept {
+    if (!handle_) {
+        if (mainForm_ && !terminated_) ShowWindow(mainForm_->Handle(), SW_RESTORE);
+        return;
+    }
     ShowWindow(handle_, SW_RESTORE);
     if (mainForm_ && !terminated_) {
         mainForm_->Show();

@@ -1,6 +1,7 @@
 #pragma once
 // TForm: a top-level window built from design data and scaled to its DPI; TApplication: the
-// hidden window that carries the taskbar button, the main form and the message loop.
+// taskbar button (the main form's, or an empty window's that owns the forms), the main form and
+// the message loop.
 
 #include <windows.h>
 
@@ -81,8 +82,12 @@ public:
     TApplication& operator=(const TApplication&) = delete;
     ~TApplication() override;
 
-    // Creates the application window: hidden, titled with the exe's name, owner of every form.
+    // Takes the exe's name as the title, which the taskbar button shows.
     void Initialize();
+    // The owner window for a form about to be made with this caption. The first form's decides:
+    // the application window is made (titled with the exe's name, owner of every form) unless
+    // that caption is the title already.
+    HWND OwnerFor(std::wstring_view caption);
     // The first form created becomes the main form.
     template <class T>
     void CreateForm(T*& reference) {
@@ -97,7 +102,7 @@ public:
     void Minimize() noexcept;
     void Restore() noexcept;
 
-    HWND Handle() const noexcept { return handle_; }
+    HWND Handle() const noexcept { return handle_; }  // the application window, if there is one
     TForm* MainForm() const noexcept { return mainForm_; }
     const std::wstring& Title() const noexcept { return title_; }
     void ShowException(const std::exception* error) noexcept;

@@ -134,12 +134,11 @@ TVelmora::TVelmora(const std::wstring& exe, const std::wstring& arguments, bool 
     if (!WaitUntil(
             [&] {
                 for (HWND wnd : TopLevelWindows(process_.dwProcessId)) {
-                    if (IsWindowVisible(wnd) && GetWindow(wnd, GW_OWNER) && WindowText(wnd) == L"Velmora") form_ = wnd;
+                    if (IsWindowVisible(wnd) && GetWindow(wnd, GW_CHILD) && WindowText(wnd) == L"Velmora") form_ = wnd;
                 }
                 return form_ != nullptr;
             },
-            20000, [] { return std::string("no visible window titled Velmora owned by an application window"); },
-            seen)) {
+            20000, [] { return std::string("no visible window titled Velmora with controls"); }, seen)) {
         std::fprintf(stderr, "%s\n", seen.c_str());
         return;
     }
@@ -267,6 +266,16 @@ std::size_t TVelmora::PrivateBytes() const {
     counters.cb = sizeof counters;
     GetProcessMemoryInfo(process_.hProcess, &counters, sizeof counters);
     return counters.PagefileUsage;
+}
+
+std::vector<HWND> TVelmora::TaskbarButtons() const {
+    std::vector<HWND> buttons;
+    for (HWND wnd : TopLevelWindows(process_.dwProcessId)) {
+        if (IsWindowVisible(wnd) && !GetWindow(wnd, GW_OWNER) &&
+            !(GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+            buttons.push_back(wnd);
+    }
+    return buttons;
 }
 
 int TVelmora::WindowCount() const {

@@ -48,7 +48,14 @@ public:
     TVelmora& operator=(const TVelmora&) = delete;
 
     HWND Form() const { return form_; }
-    HWND ApplicationWindow() const { return GetWindow(form_, GW_OWNER); }
+    // The window with the taskbar button: the application window that owns the form, if the
+    // program made one (its exe is named other than the form's caption), or else the form.
+    HWND TaskbarWindow() const {
+        HWND owner = GetWindow(form_, GW_OWNER);
+        return owner ? owner : form_;
+    }
+    // The process's windows that get a button on the taskbar: visible, unowned, no tool window.
+    std::vector<HWND> TaskbarButtons() const;
     HANDLE Process() const { return process_.hProcess; }
     DWORD ThreadId() const { return process_.dwThreadId; }
     int Dpi() const { return dpi_; }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,6 +107,26 @@ std::string ExeArch() {
     return arch ? arch : "x86_64";
 }
 
+// A copy of the exe under another name, removed again at the end of the scope.
+class TRenamedCopy {
+public:
+    explicit TRenamedCopy(const std::wstring& name) {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        path_ = std::wstring(temp) + name;
+        copied_ = CopyFileW(WindowsPath(ExePath()).c_str(), path_.c_str(), FALSE) != FALSE;
+    }
+    ~TRenamedCopy() { DeleteFileW(path_.c_str()); }
+    TRenamedCopy(const TRenamedCopy&) = delete;
+    TRenamedCopy& operator=(const TRenamedCopy&) = delete;
+    bool Copied() const { return copied_; }
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring path_;
+    bool copied_ = false;
+};
+
 class Velmora : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -173,13 +194,55 @@ TEST_F(Velmora, EveryWayOfClosingOpensTheExitPageOnceAndEndsWithZero) {
          }},
         {"WM_CLOSE straight after start", false, [](TVelmora& app) { PostMessageW(app.Form(), WM_CLOSE, 0, 0); }},
         {"the taskbar's close", true,
-         [](TVelmora& app) { PostMessageW(app.ApplicationWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+         [](TVelmora& app) { PostMessageW(app.TaskbarWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
+    // Under another name the taskbar button is an application window's, which closes the form.
+    const TRenamedCopy renamed(L"renamed.exe");
+    ASSERT_TRUE(renamed.Copied()) << GetLastError();
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         TVelmora app(ExePath(), L"", way.waitForStart);
         ASSERT_TRUE(app.Form());
         ExpectCleanClose(app, [&] { way.close(app); });
+    }
+    {
+        SCOPED_TRACE("the taskbar's close, renamed");
+        TVelmora app(renamed.Path());
+        ASSERT_TRUE(app.Form());
+        ASSERT_NE(app.TaskbarWindow(), app.Form());
+        ExpectCleanClose(app, [&] { ways[3].close(app); });
+    }
+}
+
+// One taskbar button, showing the exe's name: the form's own where the exe is named as the form's
+// caption, an application window's that owns the form otherwise. (Its icon is checked in-process:
+// Wine answers no WM_GETICON from another process.)
+TEST_F(Velmora, TheTaskbarButtonShowsTheExesName) {
+    const struct {
+        const wchar_t* copyName;  // null: the exe as built
+        std::wstring title;
+        bool formCarriesIt;
+    } cases[] = {
+        {nullptr, L"Velmora", true},
+        {L"爱情 测试.v2.exe", L"爱情 测试.v2", false},
+        {L"velmora.exe", L"velmora", false},  // the button's text differs from the caption
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.title));
+        std::optional<TRenamedCopy> copy;
+        if (c.copyName) {
+            copy.emplace(c.copyName);
+            ASSERT_TRUE(copy->Copied()) << GetLastError();
+        }
+        TVelmora app(copy ? copy->Path() : ExePath());
+        ASSERT_TRUE(app.Form());
+        EXPECT_EQ(WindowText(app.Form()), L"Velmora");
+        const std::vector<HWND> buttons = app.TaskbarButtons();
+        ASSERT_EQ(buttons.size(), 1u);
+        EXPECT_EQ(buttons[0], app.TaskbarWindow());
+        EXPECT_EQ(buttons[0] == app.Form(), c.formCarriesIt);
+        EXPECT_EQ(WindowText(buttons[0]), c.title);
+        ExpectCleanClose(app);
     }
 }
 
@@ -228,21 +291,6 @@ TEST_F(Velmora, CommandLineArgumentsChangeNothing) {
     Click(app.Control("FlatButton1"));
     EXPECT_TRUE(TextIs(app.Control("Label5"), L"--"));
     ExpectCleanClose(app);
-}
-
-TEST_F(Velmora, TheTaskbarTextFollowsTheExesName) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring copy = std::wstring(temp) + L"爱情 测试.v2.exe";
-    ASSERT_TRUE(CopyFileW(ExePath().c_str(), copy.c_str(), FALSE)) << GetLastError();
-    {
-        TVelmora app(copy);
-        ASSERT_TRUE(app.Form());
-        EXPECT_EQ(WindowText(app.ApplicationWindow()), L"爱情 测试.v2");
-        EXPECT_EQ(WindowText(app.Form()), L"Velmora");
-        ExpectCleanClose(app);
-    }
-    DeleteFileW(copy.c_str());
 }
 
 // Layout at the DPI of the prefix, checked from outside, with a screenshot for a person.
@@ -418,30 +466,39 @@ TEST_F(Velmora, TenThousandPressesLeakNothingAndDrawEveryVerdict) {
 }
 
 TEST_F(Velmora, PressesAndTypingWhileMinimisedChangeNothing) {
-    TVelmora app(ExePath());
-    ASSERT_TRUE(app.Form());
-    app.Activate();
-    Type(L"张三");
-    Click(app.Control("FlatButton1"));
-    ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--"));
-    const std::wstring verdict = WindowText(app.Control("Label6"));
-    HWND button = app.Control("FlatButton1");
-    PostMessageW(app.Form(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    std::string seen;
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(app.Form()) && IsIconic(app.ApplicationWindow()); }, 5000,
-                          [] { return std::string("still shown"); }, seen))
-        << seen;
-    Type(L"xyz");
-    Click(button);  // where the button was
-    Sleep(WaitBudget(500));
-    PostMessageW(app.ApplicationWindow(), WM_SYSCOMMAND, SC_RESTORE, 0);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(app.Form()) != FALSE; }, 5000,
-                          [] { return std::string("the window did not come back"); }, seen));
-    EXPECT_EQ(WindowText(app.Control("FlatEdit1")), L"张三");
-    EXPECT_EQ(WindowText(app.Control("Label5")), L"张三--");
-    EXPECT_EQ(WindowText(app.Control("Label6")), verdict);
-    EXPECT_TRUE(FocusIs(app, app.Control("FlatEdit1"), "FlatEdit1")) << "restoring gives the focus back";
-    ExpectCleanClose(app);
+    // Minimised as the form itself, and, under another name, through the application window.
+    const TRenamedCopy renamed(L"renamed.exe");
+    ASSERT_TRUE(renamed.Copied()) << GetLastError();
+    for (const std::wstring& exe : {ExePath(), renamed.Path()}) {
+        SCOPED_TRACE(Utf8(exe));
+        TVelmora app(exe);
+        ASSERT_TRUE(app.Form());
+        app.Activate();
+        Type(L"张三");
+        Click(app.Control("FlatButton1"));
+        ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--"));
+        const std::wstring verdict = WindowText(app.Control("Label6"));
+        HWND button = app.Control("FlatButton1");
+        PostMessageW(app.Form(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        // Down to the taskbar button: the form's own, or the application window's with the form hidden.
+        HWND taskbar = app.TaskbarWindow();
+        auto shown = [&] { return IsWindowVisible(app.Form()) && !IsIconic(app.Form()); };
+        std::string seen;
+        ASSERT_TRUE(WaitUntil([&] { return !shown() && IsIconic(taskbar); }, 5000,
+                              [] { return std::string("still shown"); }, seen))
+            << seen;
+        Type(L"xyz");
+        Click(button);  // where the button was
+        Sleep(WaitBudget(500));
+        PostMessageW(taskbar, WM_SYSCOMMAND, SC_RESTORE, 0);
+        ASSERT_TRUE(
+            WaitUntil([&] { return shown(); }, 5000, [] { return std::string("the window did not come back"); }, seen));
+        EXPECT_EQ(WindowText(app.Control("FlatEdit1")), L"张三");
+        EXPECT_EQ(WindowText(app.Control("Label5")), L"张三--");
+        EXPECT_EQ(WindowText(app.Control("Label6")), verdict);
+        EXPECT_TRUE(FocusIs(app, app.Control("FlatEdit1"), "FlatEdit1")) << "restoring gives the focus back";
+        ExpectCleanClose(app);
+    }
 }
 
 TEST_F(Velmora, PressesAndTypingWhileClosingChangeNothing) {

@@ -700,9 +700,15 @@ TEST(Application, ClosingStraightAfterStartOpensTheExitPageOnceAndEnds) {
         application.CreateForm(main);
         ASSERT_EQ(application.MainForm(), main);
         HWND appWindow = application.Handle();
-        // The taskbar button is the application window's: the exe's name, and it owns the form.
+        // Its caption is not the exe's name: an application window carries the taskbar button with
+        // that name, and owns the form.
         EXPECT_EQ(WindowText(appWindow), L"ui_tests");
         EXPECT_EQ(GetWindow(main->Handle(), GW_OWNER), appWindow);
+        for (WPARAM size : {ICON_BIG, ICON_SMALL}) {  // the taskbar's and Alt+Tab's: the form's
+            const LRESULT icon = SendMessageW(appWindow, WM_GETICON, size, 0);
+            EXPECT_NE(icon, 0);
+            EXPECT_EQ(icon, SendMessageW(main->Handle(), WM_GETICON, size, 0));
+        }
         PostMessageW(main->Handle(), WM_CLOSE, 0, 0);
         PostMessageW(main->Handle(), WM_CLOSE, 0, 0);  // a second request in flight changes nothing
         application.Run();
