@@ -9,9 +9,10 @@ namespace flat {
 vcl::TWinControl::TCreateParams TFlatEdit::CreateParams() const { return {L"EDIT", ES_LEFT | ES_AUTOHSCROLL, 0}; }
 
 // EM_SETLIMITTEXT 0 lifts the EDIT's default limit of 32,767 characters to the maximum. The frame
-// is asked for again now that WM_NCCALCSIZE reaches us (the first came before the subclass).
+// is asked for again once WM_NCCALCSIZE reaches us (the first came before the subclass).
 void TFlatEdit::HandleCreated() {
     SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
+    Subclass();
     SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -20,7 +20,11 @@ void TFlatListBox::AppendShownText(std::wstring& out) const {
     for (const std::wstring& item : items_) out += item;
 }
 
-void TFlatListBox::HandleCreated() { AddItems(); }  // a new list is empty
+// A new list is empty; it is filled before its messages pass through us.
+void TFlatListBox::HandleCreated() {
+    AddItems();
+    Subclass();
+}
 
 void TFlatListBox::AddItems() noexcept {
     for (const std::wstring& item : items_)

@@ -100,9 +100,14 @@ void TWinControl::CreateHandle(int id) {
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (!wnd) return;
     handle_ = wnd;
-    SetWindowSubclass(wnd, &TWinControl::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
     SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
     HandleCreated();
+}
+
+void TWinControl::Subclass() noexcept {
+    if (handle_ && !subclassed_)
+        subclassed_ = SetWindowSubclass(handle_, &TWinControl::SubclassProc, kSubclassId,
+                                        reinterpret_cast<DWORD_PTR>(this)) != FALSE;
 }
 
 HBRUSH TWinControl::CtlColor(HDC dc) noexcept {
@@ -124,7 +129,7 @@ LRESULT CALLBACK TWinControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM
     auto* self = reinterpret_cast<TWinControl*>(ref);
     if (msg == WM_NCDESTROY) {
         RemoveWindowSubclass(wnd, &TWinControl::SubclassProc, id);
-        self->handle_ = nullptr;
+        self->HandleDestroyed();
         return DefSubclassProc(wnd, msg, wp, lp);
     }
     return self->WndProc(msg, wp, lp);

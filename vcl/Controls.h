@@ -64,7 +64,7 @@ public:
     HWND Handle() const noexcept { return handle_; }
 
     std::wstring Text() const;
-    void SetText(std::wstring_view text);
+    virtual void SetText(std::wstring_view text);
 
     void SetBounds(const TBounds& bounds) override;
     void SetFont(const TFont& font) override;
@@ -96,7 +96,12 @@ protected:
         DWORD ExStyle;
     };
     virtual TCreateParams CreateParams() const = 0;
-    virtual void HandleCreated() {}
+    // The new window has its font; this subclasses it, so that its messages pass through WndProc.
+    // Under Wine every message to a subclassed window costs a round trip to the server: a control
+    // gives the system's window what it can first, and one that needs its own handling only in
+    // some states subclasses once it gets there.
+    virtual void HandleCreated() { Subclass(); }
+    void Subclass() noexcept;
     virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept;
     virtual LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept;
     void DestroyHandle() noexcept;
@@ -112,8 +117,14 @@ protected:
     std::wstring text_;
 
 private:
+    friend class TForm;  // tells the controls whose windows went with its own
     static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) noexcept;
+    void HandleDestroyed() noexcept {
+        handle_ = nullptr;
+        subclassed_ = false;
+    }
     HWND handle_ = nullptr;
+    bool subclassed_ = false;
     HFONT ownFont_ = nullptr;  // the form's
 };
 

@@ -329,9 +329,10 @@ LRESULT CALLBACK TForm::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noe
     auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
     if (!form) return DefWindowProcW(wnd, msg, wp, lp);
     const LRESULT result = form->WndProc(msg, wp, lp);
-    if (msg == WM_NCDESTROY) {  // the object outlives its window
+    if (msg == WM_NCDESTROY) {  // the object outlives its window, and its children's are gone too
         SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
         form->SetHandle(nullptr);
+        for (TWinControl* control : form->Controls()) control->HandleDestroyed();
     }
     return result;
 }

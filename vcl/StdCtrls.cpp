@@ -3,12 +3,28 @@
 #include <algorithm>
 
 namespace vcl {
+namespace {
+// The most of its text a label's window is given: storing a window's text copies it through the
+// window server, which for a million-character name costs more than everything else a press does.
+constexpr std::size_t kStoredText = 4096;
+}  // namespace
 
 TWinControl::TCreateParams TLabel::CreateParams() const { return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0}; }
 
 void TLabel::SetCaption(std::wstring_view caption) {
     SetText(caption);
     if (autoSize_) ApplyBounds();
+}
+
+// Up to kStoredText characters the STATIC holds, hands out and draws the text as it is, and the
+// label's messages stay the system's. A longer text is the label's from then on.
+void TLabel::HandleCreated() {
+    if (text_.size() > kStoredText) Subclass();
+}
+
+void TLabel::SetText(std::wstring_view text) {
+    if (text.size() > kStoredText) Subclass();
+    TWinControl::SetText(text);
 }
 
 // An auto-sized label fits its caption in its font at the current DPI; its place stays designed.
@@ -51,11 +67,9 @@ void TLabel::Paint(HDC dc) noexcept {
     SelectObject(dc, previous);
 }
 
-// The label keeps its whole text and answers WM_GETTEXT from it; the window itself is given no
-// more than kStoredText characters: storing a window's text copies it through the window server,
-// which for a million-character name costs more than everything else a press does.
+// Once subclassed, the label keeps its whole text and answers WM_GETTEXT from it; the window
+// itself is given no more than kStoredText characters.
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
-    constexpr std::size_t kStoredText = 4096;
     switch (msg) {
     case WM_SETTEXT: {
         const auto* text = reinterpret_cast<const wchar_t*>(lp);

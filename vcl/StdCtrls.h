@@ -1,7 +1,8 @@
 #pragma once
 // TLabel: a STATIC window. Text is shown literally ("&" is not a mnemonic) and never wraps:
-// what does not fit is cut at the right edge. The window holds the whole text (what WM_GETTEXT
-// and screen readers get); only what fits is measured and drawn.
+// what does not fit is cut at the right edge. WM_GETTEXT and screen readers get the whole text.
+// A short text is the STATIC's own; a long one the label keeps, measuring and drawing only what
+// fits.
 
 #include "vcl/Controls.h"
 
@@ -13,6 +14,7 @@ public:
 
     std::wstring Caption() const { return Text(); }
     void SetCaption(std::wstring_view caption);
+    void SetText(std::wstring_view text) override;
     bool AutoSize() const noexcept { return autoSize_; }
     void SetAutoSize(bool value) noexcept { autoSize_ = value; }
     // The control the label is the caption of: it follows the label in Z order, where screen
@@ -22,6 +24,7 @@ public:
 
 protected:
     TCreateParams CreateParams() const override;
+    void HandleCreated() override;
     RECT PixelBounds() const noexcept override;
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
 
