@@ -338,7 +338,8 @@ TEST_F(MainWindow, APressShowsThePairLineAndAVerdict) {
 // takes no room, and still hands out all of it.
 TEST_F(MainWindow, AResultLineDrawsWhatFitsAndHandsOutAllOfIt) {
     const std::wstring invisible(150, L'\u200B');  // zero-width spaces (a pixel each here)
-    const std::wstring cases[] = {L"张三", invisible + L"张三", std::wstring(1000000, L'\u7231')};
+    // Short texts are the STATIC's own, a long one the label's; short again after it.
+    const std::wstring cases[] = {L"张三", invisible + L"张三", std::wstring(1000000, L'\u7231'), L"李"};
     HWND label5 = form->Label5->Handle();
     for (const std::wstring& name : cases) {
         SCOPED_TRACE(name.size());
@@ -665,6 +666,21 @@ TEST(MainWindowLifetime, DestroyingTheFormReleasesItsFonts) {
         for (HGDIOBJ font : fonts) ASSERT_EQ(GetObjectType(font), static_cast<DWORD>(OBJ_FONT));
     }
     for (HGDIOBJ font : fonts) EXPECT_EQ(GetObjectType(font), 0u) << font;
+}
+
+// Closed from outside, the window takes the controls' windows with it, subclassed or not: none
+// keeps a handle that a later window could be given.
+TEST(MainWindowLifetime, WhenTheFormsWindowGoesNoControlKeepsItsHandle) {
+    TForm1 form(nullptr);
+    form.Label5->SetCaption(std::wstring(10000, L'x'));  // the label's own handling from now on
+    std::vector<vcl::TWinControl*> controls;
+    for (std::size_t i = 0; i < form.ComponentCount(); ++i)
+        controls.push_back(dynamic_cast<vcl::TWinControl*>(&form.Component(i)));
+    ASSERT_EQ(controls.size(), 10u);
+    for (vcl::TWinControl* control : controls) ASSERT_TRUE(control && IsWindow(control->Handle()));
+    DestroyWindow(form.Handle());
+    EXPECT_EQ(form.Handle(), nullptr);
+    for (vcl::TWinControl* control : controls) EXPECT_EQ(control->Handle(), nullptr) << control->Text().size();
 }
 
 std::vector<std::string> BrowserLog() {
