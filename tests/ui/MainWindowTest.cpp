@@ -720,7 +720,7 @@ TEST(Application, ClosingStraightAfterStartOpensTheExitPageOnceAndEnds) {
         // that name, and owns the form.
         EXPECT_EQ(WindowText(appWindow), L"ui_tests");
         EXPECT_EQ(GetWindow(main->Handle(), GW_OWNER), appWindow);
-        for (WPARAM size : {ICON_BIG, ICON_SMALL}) {  // the taskbar's and Alt+Tab's: the form's
+        for (WPARAM size : {WPARAM{ICON_BIG}, WPARAM{ICON_SMALL}}) {  // the taskbar's, Alt+Tab's: the form's
             const LRESULT icon = SendMessageW(appWindow, WM_GETICON, size, 0);
             EXPECT_NE(icon, 0);
             EXPECT_EQ(icon, SendMessageW(main->Handle(), WM_GETICON, size, 0));
@@ -756,6 +756,42 @@ TEST(Application, MinimiseHidesTheFormAndTheTaskbarRestoresIt) {
     EXPECT_TRUE(IsWindowVisible(main->Handle()));
     EXPECT_FALSE(IsIconic(application.Handle()));
     main->OnClose = nullptr;  // no exit page from this test
+}
+
+// A main form captioned with the exe's name carries the taskbar button itself: no application
+// window is made, and minimising and restoring are the form's own.
+TEST(Application, AFormCaptionedWithTheExesNameIsTheTaskbarsOwn) {
+    static constexpr vcl::TFormDesign kTitled = {
+        .Left = 100,
+        .Top = 100,
+        .Width = 200,
+        .Height = 150,
+        .Caption = L"ui_tests",  // this test exe's name
+        .Color = vcl::clWhite,
+        .Font = {L"MS Sans Serif", -11, 0, vcl::clWindowText, DEFAULT_CHARSET},
+        .Icon = L"MAINICON",
+        .PixelsPerInch = 96,
+        .TextHeight = 13,
+    };
+    struct TTitledForm : vcl::TForm {
+        explicit TTitledForm(vcl::TComponent* owner) : TForm(owner, kTitled) {}
+    };
+    vcl::TApplication application;
+    application.Initialize();
+    TTitledForm* main = nullptr;
+    application.CreateForm(main);
+    EXPECT_EQ(application.Handle(), nullptr);
+    EXPECT_EQ(GetWindow(main->Handle(), GW_OWNER), nullptr);
+    EXPECT_NE(SendMessageW(main->Handle(), WM_GETICON, ICON_BIG, 0), 0);
+    main->Show();
+    Pump(50);
+    application.Minimize();
+    Pump(50);
+    EXPECT_TRUE(IsIconic(main->Handle()));
+    application.Restore();
+    Pump(50);
+    EXPECT_TRUE(IsWindowVisible(main->Handle()));
+    EXPECT_FALSE(IsIconic(main->Handle()));
 }
 
 TEST(Resources, ManifestAsksForPerMonitorV2WithFallbacks) {
