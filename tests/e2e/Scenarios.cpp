@@ -185,6 +185,7 @@ TEST_F(Velmora, EveryWayOfClosingOpensTheExitPageOnceAndEndsWithZero) {
         bool waitForStart;
         std::function<void(TVelmora&)> close;
     };
+    const auto taskbarClose = [](TVelmora& app) { PostMessageW(app.TaskbarWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); };
     const Way ways[] = {
         {"close box / system menu", true, [](TVelmora& app) { PostMessageW(app.Form(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
         {"Alt+F4", true,
@@ -193,8 +194,7 @@ TEST_F(Velmora, EveryWayOfClosingOpensTheExitPageOnceAndEndsWithZero) {
              Key(VK_F4, {VK_MENU});
          }},
         {"WM_CLOSE straight after start", false, [](TVelmora& app) { PostMessageW(app.Form(), WM_CLOSE, 0, 0); }},
-        {"the taskbar's close", true,
-         [](TVelmora& app) { PostMessageW(app.TaskbarWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"the taskbar's close", true, taskbarClose},
     };
     // Under another name the taskbar button is an application window's, which closes the form.
     const TRenamedCopy renamed(L"renamed.exe");
@@ -210,7 +210,7 @@ TEST_F(Velmora, EveryWayOfClosingOpensTheExitPageOnceAndEndsWithZero) {
         TVelmora app(renamed.Path());
         ASSERT_TRUE(app.Form());
         ASSERT_NE(app.TaskbarWindow(), app.Form());
-        ExpectCleanClose(app, [&] { ways[3].close(app); });
+        ExpectCleanClose(app, [&] { taskbarClose(app); });
     }
 }
 
