@@ -9,5 +9,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     application.Initialize();
     application.CreateForm(Form1);
     application.Run();
-    return 0;
+    return application.ExitCode();  // 0, but after a start-up failure it reported
 }

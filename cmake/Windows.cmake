@@ -3,7 +3,12 @@
 # Size over speed: the program's time goes to the system's DLLs and windows, not to our code.
 set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
-add_compile_definitions(UNICODE _UNICODE STRICT WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+# The program runs on every Windows from Vista on: its code sees only Vista's API, so a direct call
+# of anything newer does not compile (newer functions are looked up at run time). The tests and
+# tools see Windows 10's (tests/CMakeLists.txt).
+set(VELMORA_WINDOWS_TARGET 0x0600)
+add_compile_definitions(UNICODE _UNICODE STRICT WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=${VELMORA_WINDOWS_TARGET}
+                        WINVER=${VELMORA_WINDOWS_TARGET})
 add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2 "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
 add_link_options(-static -fstack-protector-strong
   -Wl,--dynamicbase,--nxcompat,--tsaware

@@ -52,7 +52,7 @@ bool TFlatButton::DrawItem(const DRAWITEMSTRUCT& item) noexcept {
 
 // The system's button would take the focus on a press and draw its own pressed state; the mouse
 // and the state messages are ours, everything else (text, font, accessibility) is the system's.
-LRESULT TFlatButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
+LRESULT TFlatButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;  // DrawItem fills every pixel

@@ -23,7 +23,7 @@ public:
 
 protected:
     TCreateParams CreateParams() const override;
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
     void Redraw() noexcept { InvalidateRect(Handle(), nullptr, FALSE); }

@@ -26,11 +26,11 @@ COLORREF TFlatEdit::FaceColor() const noexcept {
     return focused_ ? FlatColor(TFlatColor::FocusFace) : vcl::ColorToRGB(colorFlat_);
 }
 
-LRESULT TFlatEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
+LRESULT TFlatEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_NCCALCSIZE: {
+    case WM_NCCALCSIZE: {  // the system copies the rectangle in from another process
         const LRESULT result = DefaultProc(msg, wp, lp);
-        InflateRect(reinterpret_cast<RECT*>(lp), -1, -1);  // rgrc[0] when wp is TRUE: the first member
+        if (lp) InflateRect(reinterpret_cast<RECT*>(lp), -1, -1);  // rgrc[0] when wp is TRUE: the first member
         return result;
     }
     case WM_NCPAINT: {

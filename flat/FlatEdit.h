@@ -17,7 +17,7 @@ protected:
     COLORREF FaceColor() const noexcept override;
     TCreateParams CreateParams() const override;
     void HandleCreated() override;
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
     COLORREF BorderColor() const noexcept;

@@ -31,7 +31,7 @@ void TFlatListBox::AddItems() noexcept {
         SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
 }
 
-LRESULT TFlatListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
+LRESULT TFlatListBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCPAINT) {
         const LRESULT result = DefaultProc(msg, wp, lp);
         DrawFlatFrame(Handle(), FlatColor(TFlatColor::Border));

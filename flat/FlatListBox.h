@@ -20,7 +20,7 @@ public:
 protected:
     TCreateParams CreateParams() const override;
     void HandleCreated() override;
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
     void AddItems() noexcept;

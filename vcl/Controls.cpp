@@ -2,9 +2,69 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace vcl {
 namespace {
+
 constexpr UINT_PTR kSubclassId = 1;
+
+// Which object each window of ours belongs to: this process's own table, a dozen rows at most.
+struct TBinding {
+    HWND wnd;
+    TWinControl* control;
+};
+std::vector<TBinding> bindings;
+
+TWinControl* Find(HWND wnd) noexcept {
+    for (const TBinding& binding : bindings)
+        if (binding.wnd == wnd) return binding.control;
+    return nullptr;
+}
+
+// The window this thread is inside CreateWindowEx for, bound at its first message.
+struct TCreation {
+    TWinControl* control = nullptr;
+    DWORD thread = 0;
+    HWND wnd = nullptr;
+} creation;
+
+// Only the system makes these messages, and it sends them on the window's own thread. Posted,
+// they are another program's: no loop on the thread (ours, a message box's, the system's move,
+// size and menu loops) gets to dispatch them.
+HHOOK postedFilter = nullptr;
+
+LRESULT CALLBACK DropPostedSystemMessages(int code, WPARAM wp, LPARAM lp) noexcept {
+    if (code == HC_ACTION) {
+        auto& msg = *reinterpret_cast<MSG*>(lp);
+        switch (msg.message) {
+        case WM_NCCREATE:
+        case WM_CREATE:
+        case WM_DESTROY:
+        case WM_NCDESTROY:
+        case kDpiChangedMessage:
+            msg.message = WM_NULL;
+            break;
+        default:
+            break;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TCreateWindow createWindow = &CreateWindowExW;
+
+}  // namespace
+
+bool SentFromOtherThread() noexcept { return InSendMessageEx(nullptr) != ISMEX_NOSEND; }
+
+void SetCreateWindowFunction(TCreateWindow create) noexcept { createWindow = create ? create : &CreateWindowExW; }
+
+HWND CreateWindowThroughSeam(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y,
+                             int width, int height, HWND parent, HMENU menu, void* param) noexcept {
+    return createWindow(exStyle, className, text, style, x, y, width, height, parent, menu, GetModuleHandleW(nullptr),
+                        param);
 }
 
 const TFont& TControl::Font() const noexcept {
@@ -33,9 +93,64 @@ void TControl::SetColor(TColor color) {
 
 TWinControl::~TWinControl() { DestroyHandle(); }
 
+// WM_NCDESTROY lets go of the window; where the system did not tell us (a control that is not
+// subclassed), the object lets go itself.
 void TWinControl::DestroyHandle() noexcept {
-    if (handle_) DestroyWindow(handle_);  // WM_NCDESTROY clears handle_
+    if (HWND wnd = handle_) {
+        DestroyWindow(wnd);
+        if (handle_ == wnd) ForgetWindow();
+    }
+}
+
+HWND TWinControl::CreateBoundWindow(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style,
+                                    const RECT& rect, HWND parent, HMENU menu) {
+    bindings.reserve(bindings.size() + 1);  // binding, inside the system's call, allocates nothing
+    creation = {this, GetCurrentThreadId(), nullptr};
+    HWND wnd = CreateWindowThroughSeam(exStyle, className, text, style, rect.left, rect.top, rect.right - rect.left,
+                                       rect.bottom - rect.top, parent, menu, nullptr);
+    creation = {};
+    if (!wnd) {
+        const DWORD error = GetLastError();
+        if (handle_) ForgetWindow();
+        throw EOSError("\u65E0\u6CD5\u521B\u5EFA\u7A97\u53E3\u3002", error);  // "the window cannot be created."
+    }
+    if (handle_ != wnd) Bind(wnd);  // a class of the system's: no message of it reached us
+    return wnd;
+}
+
+TWinControl* TWinControl::BoundControl(HWND wnd) noexcept {
+    if (TWinControl* control = Find(wnd)) return control;
+    // The window's first message (WM_GETMINMAXINFO or WM_NCCREATE) arrives inside CreateWindowEx,
+    // on the creating thread, as a call of the system's, not as anyone's sent message.
+    if (creation.control && !creation.wnd && creation.thread == GetCurrentThreadId() && !SentFromOtherThread()) {
+        creation.wnd = wnd;
+        creation.control->Bind(wnd);
+        return creation.control;
+    }
+    return nullptr;
+}
+
+bool TWinControl::Creating(HWND wnd) noexcept {
+    return wnd && creation.wnd == wnd && creation.thread == GetCurrentThreadId();
+}
+
+void TWinControl::Bind(HWND wnd) noexcept {
+    // A window of ours long gone whose handle the system has given again: its object lets go.
+    if (TWinControl* stale = Find(wnd)) stale->ForgetWindow();
+    if (bindings.empty() && !postedFilter)
+        postedFilter = SetWindowsHookExW(WH_GETMESSAGE, &DropPostedSystemMessages, nullptr, GetCurrentThreadId());
+    bindings.push_back({wnd, this});  // reserved by CreateBoundWindow
+    handle_ = wnd;
+}
+
+void TWinControl::ForgetWindow() noexcept {
+    std::erase_if(bindings, [this](const TBinding& binding) { return binding.control == this; });
+    if (bindings.empty() && postedFilter) {
+        UnhookWindowsHookEx(postedFilter);
+        postedFilter = nullptr;
+    }
     handle_ = nullptr;
+    subclassed_ = false;
 }
 
 std::wstring TWinControl::Text() const {
@@ -85,8 +200,9 @@ void TWinControl::ApplyBounds() noexcept {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TWinControl::ApplyDpi() {
-    ReplaceOwnFont();
+void TWinControl::ApplyDpi() noexcept {
+    ownFont_ = parentFont_ ? nullptr : RealisedFont(font_);
+    if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), IsWindowVisible(handle_));
     ApplyBounds();
 }
 
@@ -94,12 +210,8 @@ void TWinControl::CreateHandle(int id) {
     const TCreateParams params = CreateParams();
     DWORD style = params.Style | WS_CHILD | WS_VISIBLE | (tabStop_ ? WS_TABSTOP : 0);
     ReplaceOwnFont();  // first: an auto-sized label is measured in it
-    const RECT rect = PixelBounds();
-    HWND wnd = CreateWindowExW(params.ExStyle, params.ClassName, text_.c_str(), style, rect.left, rect.top,
-                               rect.right - rect.left, rect.bottom - rect.top, Parent()->Handle(),
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-    if (!wnd) return;
-    handle_ = wnd;
+    HWND wnd = CreateBoundWindow(params.ExStyle, params.ClassName, text_.c_str(), style, PixelBounds(),
+                                 Parent()->Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
     SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
     HandleCreated();
 }
@@ -118,21 +230,48 @@ HBRUSH TWinControl::CtlColor(HDC dc) noexcept {
     return static_cast<HBRUSH>(GetStockObject(DC_BRUSH));
 }
 
-LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept { return DefaultProc(msg, wp, lp); }
+LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) { return DefaultProc(msg, wp, lp); }
 
 LRESULT TWinControl::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     return DefSubclassProc(handle_, msg, wp, lp);
 }
 
-LRESULT CALLBACK TWinControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                           DWORD_PTR ref) noexcept {
-    auto* self = reinterpret_cast<TWinControl*>(ref);
-    if (msg == WM_NCDESTROY) {
-        RemoveWindowSubclass(wnd, &TWinControl::SubclassProc, id);
-        self->HandleDestroyed();
-        return DefSubclassProc(wnd, msg, wp, lp);
+LRESULT TWinControl::Dispatch(UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    try {
+        return WndProc(msg, wp, lp);
+    } catch (const std::exception& error) {
+        ShowException(&error);
+    } catch (...) {
+        ShowException(nullptr);
     }
-    return self->WndProc(msg, wp, lp);
+    return DefaultProc(msg, wp, lp);
+}
+
+// The object comes from this process's table, not from the reference data. A subclassed control
+// has long been created, and is closed only with its form: a WM_NCCREATE, WM_CREATE or WM_CLOSE
+// is another program's, and so is a WM_DESTROY or WM_NCDESTROY sent from another thread.
+LRESULT CALLBACK TWinControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                           DWORD_PTR /*ref*/) noexcept {
+    TWinControl* self = Find(wnd);
+    if (!self) return DefSubclassProc(wnd, msg, wp, lp);
+    switch (msg) {
+    case WM_NCCREATE:
+        return TRUE;
+    case WM_CREATE:
+    case WM_CLOSE:
+        return 0;
+    case WM_DESTROY:
+        if (SentFromOtherThread()) return 0;
+        break;
+    case WM_NCDESTROY:
+        if (SentFromOtherThread()) return 0;
+        RemoveWindowSubclass(wnd, &TWinControl::SubclassProc, id);
+        self->ForgetWindow();
+        return DefSubclassProc(wnd, msg, wp, lp);
+    default:
+        break;
+    }
+    return self->Dispatch(msg, wp, lp);
 }
 
 }  // namespace vcl

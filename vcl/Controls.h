@@ -10,6 +10,7 @@
 
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
+#include "vcl/SysUtils.h"
 
 namespace vcl {
 
@@ -57,7 +58,7 @@ private:
 class TWinControl : public TControl {
 public:
     using TControl::TControl;
-    TWinControl(const TWinControl&) = delete;  // the window points back at this object
+    TWinControl(const TWinControl&) = delete;  // the window is bound to this object
     TWinControl& operator=(const TWinControl&) = delete;
     ~TWinControl() override;
 
@@ -73,16 +74,23 @@ public:
     int Scale(int designPixels) const noexcept { return ScaleToDpi(designPixels, Dpi()); }
     HFONT FontHandle() const noexcept;
 
-    // Creates the child window inside Parent(), with the given control id.
+    // Creates the child window inside Parent(), with the given control id; throws EOSError if the
+    // system makes none.
     virtual void CreateHandle(int id);
-    // The form's DPI changed: new font first, then the new rectangle; the old font goes last.
-    virtual void ApplyDpi();
+    // The form's DPI changed and its fonts for the new DPI exist: new font first, then the new
+    // rectangle. Fails in nothing.
+    virtual void ApplyDpi() noexcept;
     // The control this one captions (a label's), for screen readers and the Z order.
     virtual TWinControl* FocusControl() const noexcept { return nullptr; }
     // Appends every text the control shows, so that its font can be chosen to have their glyphs.
     virtual void AppendShownText(std::wstring& out) const { out += text_; }
-    // A font for the current DPI that shows what the window shows; the form chooses and owns it.
+    // A font for the current DPI that shows what the window shows; the form chooses and owns it,
+    // and throws EOSError if it cannot be made.
     virtual HFONT RealiseFont(const TFont& font) { return Parent() ? Parent()->RealiseFont(font) : nullptr; }
+    // The font already realised for the current DPI (the form makes them all before a DPI change).
+    virtual HFONT RealisedFont(const TFont& font) const noexcept {
+        return Parent() ? Parent()->RealisedFont(font) : nullptr;
+    }
 
     // Messages the parent reflects back to the control that owns the child window.
     HBRUSH CtlColor(HDC dc) noexcept;
@@ -102,10 +110,10 @@ protected:
     // some states subclasses once it gets there.
     virtual void HandleCreated() { Subclass(); }
     void Subclass() noexcept;
-    virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept;
+    // What the window does with a message; an exception that escapes is reported (Dispatch).
+    virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
     virtual LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept;
     void DestroyHandle() noexcept;
-    void SetHandle(HWND wnd) noexcept { handle_ = wnd; }
     virtual void ApplyBounds() noexcept;
     // Where the window goes, in pixels of the current DPI: the design's rectangle, scaled.
     virtual RECT PixelBounds() const noexcept;
@@ -114,22 +122,51 @@ protected:
     // Gives the window the font for the current DPI (its own, or its parent's).
     void ReplaceOwnFont();
 
+    // Every window of the layer is made here, and bound to this object while this thread is inside
+    // CreateWindowEx: at the window's first message where its procedure is ours, or as soon as the
+    // call returns for a class of the system's. Throws EOSError when the system makes no window.
+    HWND CreateBoundWindow(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, const RECT& rect,
+                           HWND parent, HMENU menu);
+    // For a window procedure of ours: the object bound to wnd, binding it first where this is the
+    // first message of the window this thread is creating; nullptr for any other window. Found in
+    // this process's own table, never through anything another process can write.
+    static TWinControl* BoundControl(HWND wnd) noexcept;
+    // Whether this thread is inside the CreateWindowEx that makes wnd: only then are its
+    // WM_NCCREATE and WM_CREATE the system's.
+    static bool Creating(HWND wnd) noexcept;
+    // The window is gone (or was never ours to keep): the object lets go of it.
+    virtual void ForgetWindow() noexcept;
+    // WndProc, with whatever it throws reported the standard way instead of unwinding through the
+    // system; the message then gets DefaultProc's answer.
+    LRESULT Dispatch(UINT msg, WPARAM wp, LPARAM lp) noexcept;
+
     std::wstring text_;
 
 private:
-    friend class TForm;  // tells the controls whose windows went with its own
+    friend class TForm;  // lets go of its controls' windows, which go with its own
     static LRESULT CALLBACK SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) noexcept;
-    void HandleDestroyed() noexcept {
-        handle_ = nullptr;
-        subclassed_ = false;
-    }
+    void Bind(HWND wnd) noexcept;
     HWND handle_ = nullptr;
     bool subclassed_ = false;
     HFONT ownFont_ = nullptr;  // the form's
 };
 
-// Runs an event handler; what escapes it is reported the standard way instead of unwinding
-// through the system's window procedures.
-void InvokeEvent(const std::function<void()>& handler) noexcept;
+// WM_DPICHANGED, which Windows sends from 8.1 on; the Vista API the program is built against has
+// no name for it.
+inline constexpr UINT kDpiChangedMessage = 0x02E0;
+
+// Whether the message being handled was sent from another thread: in a program with one thread,
+// from another program (or the system on another's behalf). Only the system sends WM_NCDESTROY,
+// WM_DESTROY and WM_DPICHANGED, and it sends them on the window's own thread; the layer keeps such
+// messages from being posted at all.
+bool SentFromOtherThread() noexcept;
+
+// The seam for a window that cannot be made (desktop heap or handle quota spent), which a test
+// cannot bring about otherwise: every window of the layer is made through this function. nullptr
+// restores CreateWindowExW.
+using TCreateWindow = HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, LPVOID);
+void SetCreateWindowFunction(TCreateWindow create) noexcept;
+HWND CreateWindowThroughSeam(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y,
+                             int width, int height, HWND parent, HMENU menu, void* param) noexcept;
 
 }  // namespace vcl

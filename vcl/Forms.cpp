@@ -1,6 +1,7 @@
 #include "vcl/Forms.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace vcl {
@@ -9,6 +10,9 @@ namespace {
 constexpr wchar_t kFormClass[] = L"TForm";
 constexpr wchar_t kApplicationClass[] = L"TApplication";
 constexpr int kFirstControlId = 100;  // clear of IDOK/IDCANCEL, which the dialog manager sends
+// Windows sets 96 to 480 dpi today; a window asked for far outside that is asked by no system.
+constexpr int kMinDpi = 48;
+constexpr int kMaxDpi = 960;
 
 ATOM formAtom = 0;
 
@@ -28,15 +32,41 @@ TIconHandle LoadIconSized(const wchar_t* name, int metricX, int metricY, int dpi
                                       MetricForDpi(metricY, dpi), LR_DEFAULTCOLOR)));
 }
 
+struct TIcons {
+    TIconHandle big, small;
+};
+
+// The window's icons at a DPI, or EOSError: the caller changes nothing until both exist.
+TIcons LoadIcons(const wchar_t* name, int dpi) {
+    TIcons icons{LoadIconSized(name, SM_CXICON, SM_CYICON, dpi), LoadIconSized(name, SM_CXSMICON, SM_CYSMICON, dpi)};
+    if (!icons.big || !icons.small)
+        throw EOSError("\u65E0\u6CD5\u8F7D\u5165\u56FE\u6807\u3002", GetLastError());  // "the icon cannot be loaded."
+    return icons;
+}
+
 // The window gets the new icons before the old ones are destroyed.
-void SetIcons(HWND wnd, const wchar_t* name, TIconHandle& big, TIconHandle& small, int dpi) noexcept {
-    if (!name) return;
-    TIconHandle newBig = LoadIconSized(name, SM_CXICON, SM_CYICON, dpi);
-    TIconHandle newSmall = LoadIconSized(name, SM_CXSMICON, SM_CYSMICON, dpi);
-    SendMessageW(wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(newBig.get()));
-    SendMessageW(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(newSmall.get()));
-    big = std::move(newBig);
-    small = std::move(newSmall);
+void SetIcons(HWND wnd, TIcons& icons, TIconHandle& big, TIconHandle& small) noexcept {
+    SendMessageW(wnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons.big.get()));
+    SendMessageW(wnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons.small.get()));
+    big = std::move(icons.big);
+    small = std::move(icons.small);
+}
+
+// The work area of a monitor (the nearest one, where none holds the place asked about).
+RECT WorkArea(HMONITOR monitor) noexcept {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info)) return info.rcWork;
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+// The window's outer rectangle at `place` (its top-left), moved by the placement rule onto the
+// work area of the monitor that holds `anchor`.
+RECT OnWorkArea(POINT place, SIZE size, POINT anchor) noexcept {
+    const POINT at = PlaceOnWorkArea(place, size, WorkArea(MonitorFromPoint(anchor, MONITOR_DEFAULTTONEAREST)));
+    return {at.x, at.y, at.x + size.cx, at.y + size.cy};
 }
 
 // The exe's file name without folder and extension, as the taskbar shows an untitled application.
@@ -62,6 +92,16 @@ std::wstring ExeTitle() {
 
 TApplication* Application = nullptr;
 
+POINT PlaceOnWorkArea(POINT place, SIZE size, const RECT& work) noexcept {
+    // Over the far edge: back by the overlap. Before the near edge, or larger than the area: at the
+    // near edge, where the title bar and the close box can be reached.
+    auto axis = [](LONG at, LONG length, LONG low, LONG high) {
+        if (at + length > high) at = high - length;
+        return at < low ? low : at;
+    };
+    return {axis(place.x, size.cx, work.left, work.right), axis(place.y, size.cy, work.top, work.bottom)};
+}
+
 int SystemDpi() noexcept {
     if (auto getDpiForSystem = UserProc<UINT(WINAPI*)()>("GetDpiForSystem")) return static_cast<int>(getDpiForSystem());
     int dpi = 96;
@@ -80,14 +120,52 @@ int WindowDpi(HWND wnd, int fallback) noexcept {
     return fallback;
 }
 
-void InvokeEvent(const std::function<void()>& handler) noexcept {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        if (Application) Application->ShowException(&error);
-    } catch (...) {
-        if (Application) Application->ShowException(nullptr);
+namespace {
+
+// The message box's text: what the exception says, as the layer says it to a user. Written into
+// a buffer of the caller's: memory may be what ran out.
+template <std::size_t N>
+void ErrorMessage(const std::exception* error, wchar_t (&message)[N]) noexcept {
+    if (dynamic_cast<const std::bad_alloc*>(error)) {
+        lstrcpynW(message, L"\u5185\u5B58\u4E0D\u8DB3\u3002", N);  // "out of memory."
+        return;
     }
+    lstrcpynW(message, L"\u672A\u77E5\u9519\u8BEF\u3002", N);  // "unknown error."
+    if (!error) return;
+    if (MultiByteToWideChar(CP_UTF8, 0, error->what(), -1, message, N) == 0) message[N - 1] = L'\0';
+    const auto* system = dynamic_cast<const EOSError*>(error);
+    if (!system || !system->Code()) return;
+    const auto used = static_cast<std::size_t>(lstrlenW(message));
+    if (used + 3 >= N) return;
+    lstrcpynW(message + used, L"\r\n", static_cast<int>(N - used));
+    const DWORD written =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, system->Code(), 0,
+                       message + used + 2, static_cast<DWORD>(N - used - 2), nullptr);
+    std::size_t end = used + 2 + written;
+    while (end > used && (message[end - 1] == L'\n' || message[end - 1] == L'\r' || message[end - 1] == L' ')) --end;
+    message[end] = L'\0';  // no line break after the system's sentence
+}
+
+}  // namespace
+
+void ShowException(const std::exception* error) noexcept {
+    // A box's own loop goes on dispatching, and a failure there gets a box of its own on top; but
+    // one that fails every time (a paint behind the boxes, say) stops at a few.
+    constexpr int kMostBoxes = 3;
+    static int showing = 0;
+    if (showing >= kMostBoxes) return;
+    ++showing;
+    wchar_t message[1024];
+    ErrorMessage(error, message);
+    HWND owner = nullptr;
+    const wchar_t* title = nullptr;  // the system's "Error"
+    if (Application) {
+        owner = Application->MainForm() && Application->MainForm()->Handle() ? Application->MainForm()->Handle()
+                                                                             : Application->Handle();
+        title = Application->Title().c_str();
+    }
+    MessageBoxW(owner, message, title, MB_OK | MB_ICONSTOP | (owner ? 0 : MB_TASKMODAL));
+    --showing;
 }
 
 // ---- TForm ----
@@ -108,6 +186,11 @@ TWinControl::TCreateParams TForm::CreateParams() const {
     return {kFormClass, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0};
 }
 
+HFONT TForm::RealiseFont(const TFont& font) {
+    if (HFONT realised = fonts_.Font(font, dpi_)) return realised;
+    throw EOSError("\u65E0\u6CD5\u521B\u5EFA\u5B57\u4F53\u3002", GetLastError());  // "the font cannot be created."
+}
+
 void TForm::CreateFormHandle() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!formAtom) {
@@ -121,18 +204,23 @@ void TForm::CreateFormHandle() {
     }
     const TCreateParams params = CreateParams();
     HWND owner = Application ? Application->OwnerFor(text_) : nullptr;
-    // The designed place is in screen pixels; the size follows the DPI.
-    CreateWindowExW(params.ExStyle, params.ClassName, text_.c_str(), params.Style, design_.Left, design_.Top,
-                    Scale(design_.Width), Scale(design_.Height), owner, nullptr, instance, this);
-    if (!Handle()) return;
+    // The designed place is in screen pixels, the size follows the DPI; the whole window lies on the
+    // work area of the monitor that holds that place.
+    const POINT designed{design_.Left, design_.Top};
+    const RECT rect = OnWorkArea(designed, {Scale(design_.Width), Scale(design_.Height)}, designed);
+    CreateBoundWindow(params.ExStyle, params.ClassName, text_.c_str(), params.Style, rect, owner, nullptr);
     // A per-monitor-aware window may sit on a monitor whose DPI is not the system's. The fonts
     // wait for Loaded, when the texts they must show are known.
     if (const int actual = WindowDpi(Handle(), dpi_); actual != dpi_) {
         dpi_ = actual;
-        SetWindowPos(Handle(), nullptr, 0, 0, Scale(design_.Width), Scale(design_.Height),
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const RECT fitted = OnWorkArea(designed, {Scale(design_.Width), Scale(design_.Height)}, designed);
+        SetWindowPos(Handle(), nullptr, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    SetIcons(Handle(), design_.Icon, bigIcon_, smallIcon_, dpi_);
+    if (design_.Icon) {
+        TIcons icons = LoadIcons(design_.Icon, dpi_);
+        SetIcons(Handle(), icons, bigIcon_, smallIcon_);
+    }
 }
 
 void TForm::Loaded() {
@@ -189,19 +277,36 @@ void TForm::Close() {
 }
 
 void TForm::ChangeDpi(int dpi, const RECT* suggested) {
+    if (dpi == dpi_ && !suggested) return;
+    // Everything new first: a face that has the glyphs at one size may not at another.
+    TFontMapper fonts;
+    fonts.SetGlyphs(fonts_.Glyphs());
+    const std::vector<TWinControl*> controls = Controls();
+    auto make = [&](const TFont& font) {
+        if (!fonts.Font(font, dpi)) throw EOSError("\u65E0\u6CD5\u521B\u5EFA\u5B57\u4F53\u3002", GetLastError());
+    };
+    make(font_);
+    for (const TWinControl* control : controls)
+        if (!control->ParentFont()) make(control->Font());
+    TIcons icons;
+    if (design_.Icon) icons = LoadIcons(design_.Icon, dpi);
+    // Where the system suggests, else where the window is, at the new size; on the work area by the
+    // rule it opened by.
+    RECT now{};
+    GetWindowRect(Handle(), &now);
+    const SIZE size = suggested ? SIZE{suggested->right - suggested->left, suggested->bottom - suggested->top}
+                                : SIZE{ScaleToDpi(design_.Width, dpi), ScaleToDpi(design_.Height, dpi)};
+    const POINT place = suggested ? POINT{suggested->left, suggested->top} : POINT{now.left, now.top};
+    const RECT rect = OnWorkArea(place, size, {place.x + size.cx / 2, place.y + size.cy / 2});
+
+    // Nothing below can fail. The old fonts stay alive in `fonts` until every window holds a new one.
     dpi_ = dpi;
-    SetIcons(Handle(), design_.Icon, bigIcon_, smallIcon_, dpi_);
-    // New fonts (a face that has the glyphs at one size may not at another) before the old go.
-    const std::vector<TFontHandle> previous = fonts_.Release();
-    ReplaceOwnFont();
-    for (TWinControl* control : Controls()) control->ApplyDpi();
-    if (suggested) {
-        SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-    } else {
-        SetWindowPos(Handle(), nullptr, 0, 0, Scale(design_.Width), Scale(design_.Height),
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    std::swap(fonts_, fonts);
+    ownFont_ = RealisedFont(font_);
+    for (TWinControl* control : controls) control->ApplyDpi();
+    SetWindowPos(Handle(), nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (design_.Icon) SetIcons(Handle(), icons, bigIcon_, smallIcon_);
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -213,7 +318,10 @@ void TForm::SystemColorsChanged(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     RefreshHighContrast();
     if (msg == WM_SETTINGCHANGE && HighContrast() == before) return;  // some other setting
     if (msg == WM_SYSCOLORCHANGE) {
-        for (TWinControl* control : Controls()) SendMessageW(control->Handle(), msg, wp, lp);
+        for (std::size_t i = 0; i < ComponentCount(); ++i) {
+            auto* control = dynamic_cast<TWinControl*>(&Component(i));
+            if (control && control->Parent() == this && control->Handle()) SendMessageW(control->Handle(), msg, wp, lp);
+        }
     }
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
@@ -245,9 +353,21 @@ TWinControl* TForm::ChildControl(HWND wnd) const noexcept {
     return nullptr;
 }
 
-LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
+void TForm::ForgetWindow() noexcept {
+    TWinControl::ForgetWindow();
+    for (std::size_t i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TWinControl*>(&Component(i));
+        if (control && control->Parent() == this) control->ForgetWindow();
+    }
+}
+
+// What each message may carry, and why it is safe: see the cases. A parameter is trusted only as
+// far as the system vouches for it. Pointers are followed only where the system copies what they
+// point at into this process (WM_DRAWITEM) or the message comes from this thread; handles and
+// numbers are looked up or checked, never followed.
+LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_ERASEBKGND: {
+    case WM_ERASEBKGND: {  // wParam: a DC, or anything; GDI refuses a handle that is none
         HDC dc = reinterpret_cast<HDC>(wp);
         RECT client;
         GetClientRect(Handle(), &client);
@@ -255,22 +375,23 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
         return 1;
     }
-    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLOREDIT:  // lParam is looked up among our controls; wParam as above
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN:
         if (TWinControl* control = ChildControl(reinterpret_cast<HWND>(lp)))
             return reinterpret_cast<LRESULT>(control->CtlColor(reinterpret_cast<HDC>(wp)));
         break;
-    case WM_COMMAND:
+    case WM_COMMAND:  // a press, from the button or whoever can press it (BM_CLICK, a screen reader)
         if (TWinControl* control = ChildControl(reinterpret_cast<HWND>(lp))) control->Command(HIWORD(wp));
-        return 0;  // IDCANCEL from the dialog manager (Esc) and menu ids mean nothing here
-    case WM_DRAWITEM: {
+        return 0;        // IDCANCEL from the dialog manager (Esc) and menu ids mean nothing here
+    case WM_DRAWITEM: {  // the system copies the struct in from another process; its DC as above
+        if (!lp) break;
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
         if (TWinControl* control = ChildControl(item.hwndItem)) return control->DrawItem(item);
         break;
     }
-    case WM_SETTINGCHANGE:   // high contrast switched on or off
+    case WM_SETTINGCHANGE:   // high contrast switched on or off; nothing is read from lParam
     case WM_SYSCOLORCHANGE:  // or the colours of its scheme changed
         SystemColorsChanged(msg, wp, lp);
         break;
@@ -303,9 +424,18 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
             RestoreFocus();
         }
         break;
-    case WM_DPICHANGED:
-        InvokeEvent([&] { ChangeDpi(HIWORD(wp), reinterpret_cast<const RECT*>(lp)); });
+    case kDpiChangedMessage: {
+        // Windows sends this on the window's own thread, from its move and size processing, with a
+        // dpi it can set (96 to 480 today) in both halves of wParam, and lParam pointing at a
+        // rectangle it made on that thread. Sent from another thread, it may be another program's,
+        // whose lParam is an address in that program: the rectangle is not read, and the window
+        // stays where it is. Posted, it never gets here.
+        const int dpi = LOWORD(wp);
+        if (wp != MAKEWPARAM(dpi, dpi) || dpi < kMinDpi || dpi > kMaxDpi) return 0;
+        const RECT* suggested = lp && !SentFromOtherThread() ? reinterpret_cast<const RECT*>(lp) : nullptr;
+        InvokeEvent([&] { ChangeDpi(dpi, suggested); });
         return 0;
+    }
     case WM_SYSCOMMAND:
         if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this && Application->Handle()) {
             Application->Minimize();  // the taskbar button is the application window's
@@ -320,21 +450,31 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
 
 LRESULT TForm::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept { return DefWindowProcW(Handle(), msg, wp, lp); }
 
+// The object is this process's own binding, made while this thread created the window. A live
+// window is not created again: another program's WM_NCCREATE or WM_CREATE, with whatever its copy
+// of a CREATESTRUCT holds, changes nothing. The window is destroyed only on this thread: a
+// WM_DESTROY or WM_NCDESTROY sent from another is another program's.
 LRESULT CALLBACK TForm::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-    if (msg == WM_NCCREATE) {
-        auto* created = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-        created->SetHandle(wnd);
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    auto* form = dynamic_cast<TForm*>(BoundControl(wnd));
     if (!form) return DefWindowProcW(wnd, msg, wp, lp);
-    const LRESULT result = form->WndProc(msg, wp, lp);
-    if (msg == WM_NCDESTROY) {  // the object outlives its window, and its children's are gone too
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
-        form->SetHandle(nullptr);
-        for (TWinControl* control : form->Controls()) control->HandleDestroyed();
+    switch (msg) {
+    case WM_NCCREATE:
+    case WM_CREATE:
+        if (!Creating(wnd)) return msg == WM_NCCREATE ? TRUE : 0;
+        break;
+    case WM_DESTROY:
+        if (SentFromOtherThread()) return 0;
+        break;
+    case WM_NCDESTROY: {
+        if (SentFromOtherThread()) return 0;
+        const LRESULT result = form->Dispatch(msg, wp, lp);
+        form->ForgetWindow();  // the object outlives its window, and its children's are gone too
+        return result;
     }
-    return result;
+    default:
+        break;
+    }
+    return form->Dispatch(msg, wp, lp);
 }
 
 // ---- TApplication ----
@@ -345,10 +485,20 @@ TApplication::~TApplication() {
     if (Application == this) Application = nullptr;
 }
 
-void TApplication::Initialize() {
+void TApplication::Initialize() noexcept {
     if (Application == this) return;
     Application = this;
-    title_ = ExeTitle();
+    try {
+        title_ = ExeTitle();
+    } catch (const std::exception& error) {
+        StartupFailed(&error);
+    }
+}
+
+void TApplication::StartupFailed(const std::exception* error) noexcept {
+    ShowException(error);
+    exitCode_ = 1;
+    terminated_ = true;
 }
 
 // The taskbar button shows the exe's name. A main form captioned with that name carries the button
@@ -367,13 +517,16 @@ HWND TApplication::OwnerFor(std::wstring_view caption) {
     wc.lpszClassName = kApplicationClass;
     RegisterClassExW(&wc);
     // Visible but empty, once Run shows it.
-    CreateWindowExW(
+    creating_ = true;
+    CreateWindowThroughSeam(
         0, kApplicationClass, title_.c_str(), WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-        GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, instance, this);
+        GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr, nullptr);
+    creating_ = false;
+    if (!handle_) throw EOSError("\u65E0\u6CD5\u521B\u5EFA\u7A97\u53E3\u3002", GetLastError());
     return handle_;
 }
 
-void TApplication::Run() {
+void TApplication::Run() noexcept {
     if (mainForm_ && !terminated_) {
         // The form first: it is the window that must become active and take the focus.
         mainForm_->Show();
@@ -419,21 +572,7 @@ void TApplication::Restore() noexcept {
     }
 }
 
-void TApplication::ShowException(const std::exception* error) noexcept {
-    std::wstring message = L"\u672A\u77E5\u9519\u8BEF";  // "unknown error"
-    if (error) {
-        const char* what = error->what();
-        const int length = MultiByteToWideChar(CP_UTF8, 0, what, -1, nullptr, 0);
-        if (length > 1) {
-            message.assign(static_cast<std::size_t>(length), L'\0');
-            MultiByteToWideChar(CP_UTF8, 0, what, -1, message.data(), length);
-            message.resize(static_cast<std::size_t>(length - 1));
-        }
-    }
-    HWND owner = mainForm_ ? mainForm_->Handle() : handle_;
-    MessageBoxW(owner, message.c_str(), title_.c_str(), MB_OK | MB_ICONSTOP);
-}
-
+// Numbers only, but for WM_GETMINMAXINFO, whose struct the system copies in from another process.
 LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     switch (msg) {
     case WM_SYSCOMMAND:
@@ -458,6 +597,7 @@ LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
         if (mainForm_ && mainForm_->Handle()) return SendMessageW(mainForm_->Handle(), msg, wp, lp);
         break;
     case WM_GETMINMAXINFO:
+        if (!lp) break;
         reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = POINT{0, 0};
         return 0;
     default:
@@ -466,20 +606,30 @@ LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     return DefWindowProcW(handle_, msg, wp, lp);
 }
 
+// The application object is this process's `Application`, and its window the one made while it
+// was inside OwnerFor's CreateWindowEx; nothing in a message leads to it. Creation and destruction
+// messages from anyone but this thread's system change nothing, as for a form.
 LRESULT CALLBACK TApplication::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-    if (msg == WM_NCCREATE) {
-        auto* created = static_cast<TApplication*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-        created->handle_ = wnd;
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* application = reinterpret_cast<TApplication*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
-    if (!application) return DefWindowProcW(wnd, msg, wp, lp);
-    const LRESULT result = application->WndProc(msg, wp, lp);
-    if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+    TApplication* application = Application;
+    if (application && application->creating_ && !application->handle_ && !SentFromOtherThread())
+        application->handle_ = wnd;
+    if (!application || !wnd || application->handle_ != wnd) return DefWindowProcW(wnd, msg, wp, lp);
+    switch (msg) {
+    case WM_NCCREATE:
+    case WM_CREATE:
+        if (!application->creating_) return msg == WM_NCCREATE ? TRUE : 0;
+        break;
+    case WM_DESTROY:
+        if (SentFromOtherThread()) return 0;
+        break;
+    case WM_NCDESTROY:
+        if (SentFromOtherThread()) return 0;
         application->handle_ = nullptr;
+        return DefWindowProcW(wnd, msg, wp, lp);
+    default:
+        break;
     }
-    return result;
+    return application->WndProc(msg, wp, lp);
 }
 
 }  // namespace vcl

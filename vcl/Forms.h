@@ -42,7 +42,8 @@ public:
     TCloseEvent OnClose;
 
     int Dpi() const noexcept override { return dpi_; }
-    HFONT RealiseFont(const TFont& font) override { return fonts_.Font(font, dpi_); }
+    HFONT RealiseFont(const TFont& font) override;
+    HFONT RealisedFont(const TFont& font) const noexcept override { return fonts_.Find(font, dpi_); }
     const TFormDesign& Design() const noexcept { return design_; }
 
     void Show() noexcept;
@@ -55,12 +56,15 @@ protected:
     // order of tabbing and captions; call once all controls have their design settings.
     void Loaded();
     TCreateParams CreateParams() const override;
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
     LRESULT DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
+    void ForgetWindow() noexcept override;  // and its controls', which went with it
 
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
     void CreateFormHandle();
+    // Makes the fonts and icons for the new DPI first; a failure throws and leaves the window as it
+    // was. Then the window and its controls take them, and the old ones go last.
     void ChangeDpi(int dpi, const RECT* suggested);
     void RestoreFocus() noexcept;
     void SystemColorsChanged(UINT msg, WPARAM wp, LPARAM lp) noexcept;
@@ -83,20 +87,29 @@ public:
     ~TApplication() override;
 
     // Takes the exe's name as the title, which the taskbar button shows.
-    void Initialize();
+    void Initialize() noexcept;
     // The owner window for a form about to be made with this caption. The first form's decides:
     // the application window is made (titled with the exe's name, owner of every form) unless
     // that caption is the title already.
     HWND OwnerFor(std::wstring_view caption);
-    // The first form created becomes the main form.
+    // The first form created becomes the main form. A form that cannot be made (no memory, no
+    // window) is reported the standard way, and the application ends without running.
     template <class T>
-    void CreateForm(T*& reference) {
-        T& form = CreateComponent<T>();
-        reference = &form;
-        if (!mainForm_) mainForm_ = &form;
+    void CreateForm(T*& reference) noexcept {
+        try {
+            T& form = CreateComponent<T>();
+            reference = &form;
+            if (!mainForm_) mainForm_ = &form;
+        } catch (const std::exception& error) {
+            StartupFailed(&error);
+        } catch (...) {
+            StartupFailed(nullptr);
+        }
     }
     // Shows the main form and dispatches messages until Terminate; then destroys the forms.
-    void Run();
+    void Run() noexcept;
+    // What the process ends with: 0, or 1 after a start-up failure.
+    int ExitCode() const noexcept { return exitCode_; }
     void Terminate() noexcept;
     bool Terminated() const noexcept { return terminated_; }
     void Minimize() noexcept;
@@ -105,19 +118,27 @@ public:
     HWND Handle() const noexcept { return handle_; }  // the application window, if there is one
     TForm* MainForm() const noexcept { return mainForm_; }
     const std::wstring& Title() const noexcept { return title_; }
-    void ShowException(const std::exception* error) noexcept;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept;
+    void StartupFailed(const std::exception* error) noexcept;
 
     HWND handle_ = nullptr;
+    bool creating_ = false;  // inside the CreateWindowEx of the application window
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    int exitCode_ = 0;
     std::wstring title_;
 };
 
 extern TApplication* Application;
+
+// Where a window whose designed top-left is `place` goes on a work area. Where its whole outer
+// rectangle fits it stays; otherwise it moves the least that makes it fit, and a window wider or
+// taller than the work area goes to the area's left or top edge, where its title bar can be
+// reached. It is never centred and never shrunk.
+POINT PlaceOnWorkArea(POINT place, SIZE size, const RECT& work) noexcept;
 
 // DPI helpers that work from Windows Vista on: per-DPI functions are looked up at run time.
 int SystemDpi() noexcept;

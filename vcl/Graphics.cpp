@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <new>
 
 namespace vcl {
 namespace {
@@ -34,7 +35,7 @@ bool IsDoubleByteCharset(BYTE charset) noexcept {
 }
 
 // How many characters of `glyphs` the font cannot draw.
-std::size_t MissingGlyphs(HDC dc, HFONT font, std::wstring_view glyphs) noexcept {
+std::size_t MissingGlyphs(HDC dc, HFONT font, std::wstring_view glyphs) {
     HGDIOBJ previous = SelectObject(dc, font);
     std::size_t missing = glyphs.size();
     std::vector<WORD> indices(glyphs.size());
@@ -54,11 +55,24 @@ std::size_t MissingGlyphs(HDC dc, HFONT font, std::wstring_view glyphs) noexcept
     return missing;
 }
 
-int CALLBACK CollectFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM lp) {
-    auto& faces = *reinterpret_cast<std::vector<LOGFONTW>*>(lp);
+struct TFaces {
+    std::vector<LOGFONTW> faces;
+    bool outOfMemory = false;
+};
+
+// No exception may unwind through gdi32: running out of memory ends the enumeration, and the
+// caller throws once the system's call has returned.
+int CALLBACK CollectFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM lp) noexcept {
+    auto& found = *reinterpret_cast<TFaces*>(lp);
     if (font->lfFaceName[0] == L'@') return 1;  // the vertical twin of a CJK face
     // A face comes once per charset it has, one after the other: the first will do.
-    if (faces.empty() || std::wcscmp(faces.back().lfFaceName, font->lfFaceName) != 0) faces.push_back(*font);
+    if (!found.faces.empty() && std::wcscmp(found.faces.back().lfFaceName, font->lfFaceName) == 0) return 1;
+    try {
+        found.faces.push_back(*font);
+    } catch (...) {
+        found.outOfMemory = true;
+        return 0;
+    }
     return 1;
 }
 
@@ -66,10 +80,15 @@ int CALLBACK CollectFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM
 std::vector<LOGFONTW> InstalledFaces(HDC dc, BYTE charset) {
     LOGFONTW filter{};
     filter.lfCharSet = charset;
-    std::vector<LOGFONTW> faces;
-    EnumFontFamiliesExW(dc, &filter, CollectFace, reinterpret_cast<LPARAM>(&faces), 0);
-    return faces;
+    TFaces found;
+    EnumFontFamiliesExW(dc, &filter, CollectFace, reinterpret_cast<LPARAM>(&found), 0);
+    if (found.outOfMemory) throw std::bad_alloc();
+    return std::move(found.faces);
 }
+
+struct DCDelete {
+    void operator()(HDC dc) const noexcept { DeleteDC(dc); }
+};
 
 }  // namespace
 
@@ -103,6 +122,13 @@ COLORREF ThemeColor(COLORREF design, int systemColor) noexcept {
     return highContrast ? GetSysColor(systemColor) : design;
 }
 
+HFONT TFontMapper::Find(const TFont& font, int dpi) const noexcept {
+    const LOGFONTW request = LogFont(font, dpi);
+    for (const TChoice& choice : choices_)
+        if (SameRequest(choice.request, request)) return choice.font.get();
+    return nullptr;
+}
+
 HFONT TFontMapper::Font(const TFont& font, int dpi) {
     const LOGFONTW request = LogFont(font, dpi);
     auto choice = std::find_if(choices_.begin(), choices_.end(),
@@ -130,7 +156,8 @@ std::vector<TFontHandle> TFontMapper::Release() {
 TFontHandle TFontMapper::Choose(const LOGFONTW& request) const {
     TFontHandle best(CreateFontIndirectW(&request));
     if (glyphs_.empty() || !best) return best;
-    HDC dc = CreateCompatibleDC(nullptr);
+    const std::unique_ptr<std::remove_pointer_t<HDC>, DCDelete> memory(CreateCompatibleDC(nullptr));
+    HDC dc = memory.get();
     if (!dc) return best;
     std::size_t fewest = MissingGlyphs(dc, best.get(), glyphs_);
     auto tryFace = [&](const wchar_t* face, BYTE charset) {
@@ -155,7 +182,6 @@ TFontHandle TFontMapper::Choose(const LOGFONTW& request) const {
         for (const LOGFONTW& face : InstalledFaces(dc, charset))
             if ((found = tryFace(face.lfFaceName, face.lfCharSet))) break;
     }
-    DeleteDC(dc);
     return best;
 }
 

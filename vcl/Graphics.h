@@ -65,7 +65,12 @@ class TFontMapper {
 public:
     // The characters every font must have a glyph for.
     void SetGlyphs(std::wstring_view text) { glyphs_.assign(text); }
+    const std::wstring& Glyphs() const noexcept { return glyphs_; }
+    // The font for the request at dpi, made and checked the first time it is asked for; nullptr if
+    // the system makes none.
     HFONT Font(const TFont& font, int dpi);
+    // The font made for the request at dpi, or nullptr: never makes one.
+    HFONT Find(const TFont& font, int dpi) const noexcept;
     // Hands over the fonts made so far, which the caller keeps until no window uses them.
     std::vector<TFontHandle> Release();
 

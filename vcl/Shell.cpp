@@ -1,6 +1,8 @@
 #include "vcl/Shell.h"
 
 #include <objbase.h>
+#include <oleacc.h>
+#include <shellapi.h>
 
 #include <cwchar>
 
@@ -24,21 +26,73 @@ Function SystemProc(const wchar_t* dll, const char* name) noexcept {
     return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
 }
 
+// Spelled out: the program imports nothing from oleacc or uuid.
+constexpr GUID kAccPropServices = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr GUID kIAccPropServices = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr GUID kLiveSettingProperty = {0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr LONG kPolite = 1;  // the LiveSetting enumeration's Polite
+
 }  // namespace
 
-HINSTANCE ShellExecute(HWND owner, const wchar_t* operation, const wchar_t* file, const wchar_t* parameters,
-                       const wchar_t* directory, int show) noexcept {
-    using Execute = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+bool ExecuteWithShell(HWND owner, const wchar_t* operation, const wchar_t* file, const wchar_t* parameters,
+                      const wchar_t* directory, int show) noexcept {
+    using Execute = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
     using Initialize = HRESULT(WINAPI*)(LPVOID, DWORD);
     using Uninitialize = void(WINAPI*)();
-    const auto execute = SystemProc<Execute>(L"shell32.dll", "ShellExecuteW");
+    const auto execute = SystemProc<Execute>(L"shell32.dll", "ShellExecuteExW");
     const auto initialize = SystemProc<Initialize>(L"ole32.dll", "CoInitializeEx");
     const auto uninitialize = SystemProc<Uninitialize>(L"ole32.dll", "CoUninitialize");
-    if (!execute) return nullptr;
+    if (!execute) return false;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = owner;
+    info.lpVerb = operation;
+    info.lpFile = file;
+    info.lpParameters = parameters;
+    info.lpDirectory = directory;
+    info.nShow = show;
     const HRESULT com = initialize ? initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE) : E_FAIL;
-    HINSTANCE result = execute(owner, operation, file, parameters, directory, show);
+    const bool executed = execute(&info) != FALSE;
     if (SUCCEEDED(com) && uninitialize) uninitialize();
-    return result;
+    return executed;
+}
+
+// COM stays initialised on the thread while the property is set: oleacc keeps it in its apartment.
+void TLiveSetting::Set(HWND wnd) noexcept {
+    if (wnd_ || !wnd) return;
+    wnd_ = wnd;
+    using Initialize = HRESULT(WINAPI*)(LPVOID, DWORD);
+    using Create = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
+    const auto initialize = SystemProc<Initialize>(L"ole32.dll", "CoInitializeEx");
+    const auto create = SystemProc<Create>(L"ole32.dll", "CoCreateInstance");
+    result = E_NOINTERFACE;
+    if (!initialize || !create) return;
+    result = initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (FAILED(result)) return;
+    initializedCom_ = true;
+    result = create(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIAccPropServices,
+                    reinterpret_cast<void**>(&services_));
+    if (FAILED(result)) return;
+    VARIANT polite{};
+    polite.vt = VT_I4;
+    polite.lVal = kPolite;
+    result = services_->SetHwndProp(wnd, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kLiveSettingProperty, polite);
+}
+
+void TLiveSetting::Clear() noexcept {
+    if (services_) {
+        services_->ClearHwndProps(wnd_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &kLiveSettingProperty, 1);
+        services_->Release();
+        services_ = nullptr;
+    }
+    if (initializedCom_) {
+        using Uninitialize = void(WINAPI*)();
+        if (const auto uninitialize = SystemProc<Uninitialize>(L"ole32.dll", "CoUninitialize")) uninitialize();
+        initializedCom_ = false;
+    }
+    wnd_ = nullptr;
+    result = S_FALSE;
 }
 
 }  // namespace vcl

@@ -1,6 +1,7 @@
 #include "vcl/StdCtrls.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vcl {
 namespace {
@@ -14,6 +15,23 @@ TWinControl::TCreateParams TLabel::CreateParams() const { return {L"STATIC", SS_
 void TLabel::SetCaption(std::wstring_view caption) {
     SetText(caption);
     if (autoSize_) ApplyBounds();
+    if (liveRegion_) Announce();
+}
+
+// A screen reader reads a live region out when it changes, if the control says it is one: its
+// LiveSetting, set on the first change (COM and oleacc are no part of start-up), and for every
+// change the event (EVENT_OBJECT_LIVEREGIONCHANGED, from Windows 8 on; Vista's API has no name for
+// it). Where the property cannot be set, the event still goes out.
+void TLabel::Announce() noexcept {
+    constexpr DWORD kLiveRegionChanged = 0x8019;
+    if (!Handle()) return;
+    liveSetting_.Set(Handle());
+    NotifyWinEvent(kLiveRegionChanged, Handle(), OBJID_CLIENT, CHILDID_SELF);
+}
+
+void TLabel::ForgetWindow() noexcept {
+    liveSetting_.Clear();
+    TWinControl::ForgetWindow();
 }
 
 // Up to kStoredText characters the STATIC holds, hands out and draws the text as it is, and the
@@ -69,20 +87,23 @@ void TLabel::Paint(HDC dc) noexcept {
 
 // Once subclassed, the label keeps its whole text and answers WM_GETTEXT from it; the window
 // itself is given no more than kStoredText characters.
-LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
+LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_SETTEXT: {
-        const auto* text = reinterpret_cast<const wchar_t*>(lp);
-        if (text != text_.c_str()) {  // not SetText's own
-            try {
-                text_.assign(text ? text : L"");
-            } catch (...) {
-                return FALSE;
-            }
-        }
         // Stored as any window's text is, which also tells screen readers that it changed; the
-        // STATIC itself would draw all of it at once, however long.
-        const std::wstring stored(text_, 0, std::min(text_.size(), kStoredText));
+        // STATIC itself would draw all of it at once, however long. Both copies are made before
+        // anything changes: without the memory for them, the text stays as it was.
+        const auto* text = reinterpret_cast<const wchar_t*>(lp);
+        const bool own = text == text_.c_str();  // SetText's, whose text the label holds already
+        std::wstring whole, stored;
+        try {
+            if (!own) whole.assign(text ? text : L"");
+            const std::wstring& next = own ? text_ : whole;
+            stored.assign(next, 0, std::min(next.size(), kStoredText));
+        } catch (const std::bad_alloc&) {
+            return FALSE;
+        }
+        if (!own) text_.swap(whole);
         const LRESULT result = DefWindowProcW(Handle(), msg, wp, reinterpret_cast<LPARAM>(stored.c_str()));
         InvalidateRect(Handle(), nullptr, TRUE);
         return result;

@@ -5,6 +5,7 @@
 // fits.
 
 #include "vcl/Controls.h"
+#include "vcl/Shell.h"
 
 namespace vcl {
 
@@ -21,17 +22,27 @@ public:
     // readers look for a field's name.
     TWinControl* FocusControl() const noexcept override { return focusControl_; }
     void SetFocusControl(TWinControl* control) noexcept { focusControl_ = control; }
+    // A live region: a screen reader reads the label out, politely, each time its caption is set.
+    bool LiveRegion() const noexcept { return liveRegion_; }
+    void SetLiveRegion(bool value) noexcept { liveRegion_ = value; }
+    // What setting the label's UI Automation LiveSetting returned (S_FALSE until the first caption).
+    HRESULT LiveSettingResult() const noexcept { return liveSetting_.result; }
 
 protected:
     TCreateParams CreateParams() const override;
     void HandleCreated() override;
     RECT PixelBounds() const noexcept override;
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept override;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+    void ForgetWindow() noexcept override;
 
 private:
     void Paint(HDC dc) noexcept;
+    void Announce() noexcept;
     bool autoSize_ = true;
     TWinControl* focusControl_ = nullptr;
+    bool liveRegion_ = false;
+    TLiveSetting liveSetting_;
 };
 
 }  // namespace vcl
