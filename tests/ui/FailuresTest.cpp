@@ -1,0 +1,346 @@
+// What the window does when the system refuses it something: memory while the form is built,
+// during a press and during a dpi change, and the form's window itself. Each failure is reported
+// in the standard box, and either the program ends with a non-zero exit code (at start) or goes on
+// with the window as it was.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/common/GdiObjects.h"
+#include "ui/Unit1.h"
+
+// C++'s replaceable allocation functions are this test program's seam for running out of memory:
+// armed with N, the Nth allocation from then on throws std::bad_alloc, as it would with memory
+// spent; the rest succeed. The nothrow form, which the library asks for where it can do without
+// (stable_sort's buffer), never fails here: its failure is no failure of the program's.
+namespace {
+constexpr long kDisarmed = -1, kFailed = -2;
+std::atomic<long> allocationsBeforeFailure{kDisarmed};
+}
+
+void* operator new(std::size_t size) {
+    long left = allocationsBeforeFailure.load();
+    while (left >= 0 && !allocationsBeforeFailure.compare_exchange_weak(left, left == 0 ? kFailed : left - 1)) {
+    }
+    if (left == 0) throw std::bad_alloc();
+    if (void* memory = HeapAlloc(GetProcessHeap(), 0, size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return HeapAlloc(GetProcessHeap(), 0, size ? size : 1); }
+void operator delete(void* memory) noexcept { HeapFree(GetProcessHeap(), 0, memory); }
+void operator delete(void* memory, std::size_t) noexcept { HeapFree(GetProcessHeap(), 0, memory); }
+
+namespace {
+
+void FailAllocation(long n) { allocationsBeforeFailure = n; }
+bool AllocationFailed() { return allocationsBeforeFailure.load() == kFailed; }
+void Disarm() { allocationsBeforeFailure = kDisarmed; }
+
+std::string Utf8(const std::wstring& text) {
+    std::string out(text.size() * 3 + 1, '\0');
+    out.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                                            out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
+    return out;
+}
+
+std::wstring WindowText(HWND wnd) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(wnd, text, 1024);
+    return text;
+}
+
+// Watches, from a thread of its own, for message boxes of this process: records each one's text
+// and presses its OK, as the person in front of it would. A box is recorded before it goes, so by
+// the time the call that showed it returns, Boxes() has it.
+class TBoxWatcher {
+public:
+    TBoxWatcher() : thread_(CreateThread(nullptr, 0, &TBoxWatcher::Watch, this, 0, nullptr)) {}
+    ~TBoxWatcher() {
+        stop_ = true;
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+    }
+    TBoxWatcher(const TBoxWatcher&) = delete;
+    TBoxWatcher& operator=(const TBoxWatcher&) = delete;
+
+    // The texts of the boxes seen so far, each as "title: message".
+    std::vector<std::wstring> Boxes() {
+        EnterCriticalSection(&lock_);
+        std::vector<std::wstring> boxes = boxes_;
+        LeaveCriticalSection(&lock_);
+        return boxes;
+    }
+
+private:
+    static BOOL CALLBACK FindBox(HWND wnd, LPARAM lp) {
+        auto& self = *reinterpret_cast<TBoxWatcher*>(lp);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(wnd, &pid);
+        wchar_t name[16] = {};
+        GetClassNameW(wnd, name, 16);
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(wnd) || lstrcmpW(name, L"#32770") != 0) return TRUE;
+        std::wstring text = WindowText(wnd) + L": ";
+        for (HWND child = GetWindow(wnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            GetClassNameW(child, name, 16);
+            if (lstrcmpiW(name, L"Static") == 0) text += WindowText(child);
+        }
+        EnterCriticalSection(&self.lock_);
+        self.boxes_.push_back(text);
+        LeaveCriticalSection(&self.lock_);
+        PostMessageW(wnd, WM_COMMAND, IDOK, 0);
+        for (int i = 0; i < 500 && IsWindow(wnd); ++i) Sleep(10);  // gone before boxes are looked for again
+        return FALSE;
+    }
+    static DWORD WINAPI Watch(void* self) {
+        auto& watcher = *static_cast<TBoxWatcher*>(self);
+        while (!watcher.stop_) {
+            EnumWindows(&FindBox, reinterpret_cast<LPARAM>(self));
+            Sleep(10);
+        }
+        return 0;
+    }
+
+    struct TLock {
+        TLock() { InitializeCriticalSection(&section); }
+        ~TLock() { DeleteCriticalSection(&section); }
+        TLock(const TLock&) = delete;
+        TLock& operator=(const TLock&) = delete;
+        CRITICAL_SECTION section;
+    } lockHolder_;
+    CRITICAL_SECTION& lock_ = lockHolder_.section;
+    std::vector<std::wstring> boxes_;
+    std::atomic<bool> stop_{false};
+    HANDLE thread_;
+};
+
+bool IsOurForm(HWND wnd) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    wchar_t name[16] = {};
+    GetClassNameW(wnd, name, 16);
+    return pid == GetCurrentProcessId() && lstrcmpW(name, L"TForm") == 0;
+}
+
+BOOL CALLBACK CountForm(HWND wnd, LPARAM lp) {
+    if (IsOurForm(wnd)) ++*reinterpret_cast<int*>(lp);
+    return TRUE;
+}
+
+int FormWindows() {
+    int count = 0;
+    EnumWindows(&CountForm, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// Every allocation of the form's making fails in its turn: each time the box says memory ran
+// out, the application ends without running with exit code 1, and nothing of the form is left.
+TEST(Failures, OutOfMemoryWhileTheFormIsBuiltIsReportedAndEndsTheProgram) {
+    TBoxWatcher watcher;
+    long failures = 0, gdiAfterFirst = 0, gdiAfterLast = 0;
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE(n);
+        vcl::TApplication application;
+        application.Initialize();
+        TForm1* form = nullptr;
+        FailAllocation(n);
+        application.CreateForm(form);
+        const bool failed = AllocationFailed();
+        Disarm();
+        if (!failed) {  // n is past the last allocation: the form was built
+            ASSERT_TRUE(form);
+            EXPECT_EQ(application.ExitCode(), 0);
+            form->OnClose = nullptr;
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(form, nullptr);
+        EXPECT_TRUE(application.Terminated());
+        EXPECT_EQ(application.ExitCode(), 1);
+        application.Run();  // returns at once
+        EXPECT_EQ(FormWindows(), 0);
+        // The first box leaves the system's caches for boxes behind; from then on the count holds.
+        (n == 0 ? gdiAfterFirst : gdiAfterLast) = testing_support::CountGdiObjects(GetCurrentProcess());
+        ASSERT_LT(n, 2000) << "the form never got built";
+    }
+    const std::vector<std::wstring> boxes = watcher.Boxes();
+    ASSERT_EQ(static_cast<long>(boxes.size()), failures) << "one box per failure";
+    for (const std::wstring& box : boxes) EXPECT_EQ(box, L"ui_tests: \u5185\u5B58\u4E0D\u8DB3\u3002") << Utf8(box);
+    std::printf("%ld allocations while the form is built, each failed once\n", failures);
+    ASSERT_GT(gdiAfterFirst, 0) << "the GDI handle table could not be read";
+    EXPECT_LE(std::labs(gdiAfterLast - gdiAfterFirst), 3) << "what was made before a failure is released";
+}
+
+HWND WINAPI NoFormWindow(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWORD style, int x, int y, int width,
+                         int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    if (!IS_INTRESOURCE(className) && lstrcmpW(className, L"TForm") == 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return CreateWindowExW(exStyle, className, name, style, x, y, width, height, parent, menu, instance, param);
+}
+
+TEST(Failures, AFormWindowThatCannotBeMadeIsReportedAndEndsTheProgram) {
+    TBoxWatcher watcher;
+    {
+        vcl::TApplication application;
+        application.Initialize();
+        TForm1* form = nullptr;
+        vcl::SetCreateWindowFunction(&NoFormWindow);
+        application.CreateForm(form);
+        vcl::SetCreateWindowFunction(nullptr);
+        EXPECT_EQ(form, nullptr);
+        EXPECT_EQ(application.ExitCode(), 1);
+        application.Run();
+        EXPECT_EQ(FormWindows(), 0);
+    }
+    const std::vector<std::wstring> boxes = watcher.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    wchar_t system[256] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_NOT_ENOUGH_MEMORY, 0,
+                   system, 256, nullptr);
+    // "the window cannot be created.", and the system's own words for what it lacked.
+    std::wstring words = system;
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r')) words.pop_back();
+    EXPECT_EQ(boxes[0], L"ui_tests: \u65E0\u6CD5\u521B\u5EFA\u7A97\u53E3\u3002\r\n" + words) << Utf8(boxes[0]);
+}
+
+// The message loop reports what a handler throws and goes on: a press that throws is reported and
+// the next press works; a close whose handler throws is reported, and the program still ends.
+TEST(Failures, TheMessageLoopReportsAThrowingHandlerAndGoesOn) {
+    TBoxWatcher watcher;
+    vcl::TApplication application;
+    application.Initialize();
+    TForm1* form = nullptr;
+    application.CreateForm(form);
+    ASSERT_TRUE(form);
+    int presses = 0;
+    form->FlatButton1->OnClick = [&, press = form->FlatButton1->OnClick](vcl::TObject& sender) {
+        if (++presses == 1) throw std::runtime_error("\u6D4B\u8BD5\uFF1A\u6309\u4E0B\u5931\u8D25");  // "test: the press fails"
+        press(sender);
+    };
+    form->OnClose = [](vcl::TObject&, vcl::TCloseAction&) {
+        throw std::runtime_error("\u6D4B\u8BD5\uFF1A\u5173\u95ED\u5931\u8D25");  // "test: the close fails"
+    };
+    SetWindowTextW(form->FlatEdit1->Handle(), L"张三");
+    SetWindowTextW(form->FlatEdit2->Handle(), L"李四");
+    for (int i = 0; i < 2; ++i) PostMessageW(form->FlatButton1->Handle(), BM_CLICK, 0, 0);
+    PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    application.Run();  // the three, then the end
+    EXPECT_EQ(presses, 2);
+    EXPECT_TRUE(application.Terminated());
+    EXPECT_EQ(application.ExitCode(), 0);
+    const std::vector<std::wstring> boxes = watcher.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], L"ui_tests: \u6D4B\u8BD5\uFF1A\u6309\u4E0B\u5931\u8D25") << Utf8(boxes[0]);
+    EXPECT_EQ(boxes[1], L"ui_tests: \u6D4B\u8BD5\uFF1A\u5173\u95ED\u5931\u8D25") << Utf8(boxes[1]);
+}
+
+// Without an application, as in the window tests, a throwing handler is still reported (in a box
+// titled as the system titles one), and the window goes on.
+TEST(Failures, AThrowingHandlerWithoutAnApplicationIsReportedToo) {
+    TBoxWatcher watcher;
+    TForm1 form(nullptr);
+    form.OnClose = nullptr;
+    const vcl::TNotifyEvent press = form.FlatButton1->OnClick;
+    form.FlatButton1->OnClick = [](vcl::TObject&) { throw std::runtime_error("\u6D4B\u8BD5"); };
+    SendMessageW(form.FlatButton1->Handle(), BM_CLICK, 0, 0);
+    form.FlatButton1->OnClick = press;
+    SendMessageW(form.FlatButton1->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(WindowText(form.Label5->Handle()), L"--");
+    const std::vector<std::wstring> boxes = watcher.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].ends_with(L": \u6D4B\u8BD5")) << Utf8(boxes[0]);
+}
+
+class FailuresInTheWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application.Initialize();
+        application.CreateForm(form);
+        ASSERT_TRUE(form);
+        form->OnClose = nullptr;  // no exit page from these tests
+        form->Show();
+    }
+    vcl::TApplication application;
+    TForm1* form = nullptr;
+};
+
+// The press fails and is reported; the window goes on, and the next press works.
+TEST_F(FailuresInTheWindow, APressThatRunsOutOfMemoryIsReportedAndTheNextWorks) {
+    TBoxWatcher watcher;
+    const std::wstring name1(40, L'\u5F20'), name2(40, L'\u674E');  // too long for a string's own buffer
+    SetWindowTextW(form->FlatEdit1->Handle(), name1.c_str());
+    SetWindowTextW(form->FlatEdit2->Handle(), name2.c_str());
+    FailAllocation(0);
+    SendMessageW(form->FlatButton1->Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(AllocationFailed());
+    Disarm();
+    SendMessageW(form->FlatButton1->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(WindowText(form->Label5->Handle()), name1 + L"--" + name2);
+    const std::vector<std::wstring> boxes = watcher.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], L"ui_tests: \u5185\u5B58\u4E0D\u8DB3\u3002") << Utf8(boxes[0]);
+}
+
+// What a dpi change would touch: the window's place and size, every control's rectangle and font,
+// the icons and the dpi.
+struct TLook {
+    int dpi;
+    std::vector<RECT> rects;
+    std::vector<LRESULT> fonts;
+    LRESULT bigIcon, smallIcon;
+    bool operator==(const TLook& other) const {
+        auto same = [](const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; };
+        return dpi == other.dpi && std::equal(rects.begin(), rects.end(), other.rects.begin(), other.rects.end(), same) &&
+               fonts == other.fonts && bigIcon == other.bigIcon && smallIcon == other.smallIcon;
+    }
+};
+
+TLook LookOf(const TForm1& form) {
+    TLook look{form.Dpi(), {}, {}, SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0),
+               SendMessageW(form.Handle(), WM_GETICON, ICON_SMALL, 0)};
+    RECT rect;
+    GetWindowRect(form.Handle(), &rect);
+    look.rects.push_back(rect);
+    for (HWND child = GetWindow(form.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        GetWindowRect(child, &rect);
+        look.rects.push_back(rect);
+        look.fonts.push_back(SendMessageW(child, WM_GETFONT, 0, 0));
+    }
+    return look;
+}
+
+// Every allocation of a change to 192 dpi fails in its turn: each is reported, and each leaves
+// the window exactly as it was. Then the change goes through.
+TEST_F(FailuresInTheWindow, ADpiChangeThatRunsOutOfMemoryLeavesTheWindowAsItWas) {
+    TBoxWatcher watcher;
+    const TLook before = LookOf(*form);
+    const int dpi = 192;
+    RECT suggested{40, 0, 40 + MulDiv(380, dpi, 96), MulDiv(386, dpi, 96)};
+    long failures = 0;
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE(n);
+        FailAllocation(n);
+        SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        const bool failed = AllocationFailed();
+        Disarm();
+        if (!failed) break;
+        ++failures;
+        EXPECT_TRUE(LookOf(*form) == before) << "the window changed";
+        ASSERT_LT(n, 2000);
+    }
+    EXPECT_EQ(form->Dpi(), dpi) << "with memory, the change goes through";
+    EXPECT_FALSE(LookOf(*form) == before);
+    EXPECT_EQ(static_cast<long>(watcher.Boxes().size()), failures) << "one box per failure";
+    EXPECT_GT(failures, 0);
+    std::printf("%ld allocations in a dpi change, each failed once\n", failures);
+}
+
+}  // namespace
