@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
                            compat::Verdicts.texts.end();
     std::printf("pair line:   %s\n", Utf8(WindowText(label5)).c_str());
     std::printf("verdict:     %s%s\n", Utf8(verdict).c_str(), isVerdict ? "" : "  (not one of the 26 verdicts)");
-    Sleep(WaitBudget(300));  // the labels repaint
+    app.Settle();  // the labels repaint
     const bool pictured = app.Screenshot(WindowsPath(argv[2]));
     std::printf("screenshot:  %s%s\n", argv[2], pictured ? "" : " could not be written");
 

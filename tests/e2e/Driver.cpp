@@ -87,7 +87,7 @@ BOOL CALLBACK CollectWindow(HWND wnd, LPARAM lp) {
 }
 
 // The process's top-level windows, in Z order.
-std::vector<HWND> TopLevelWindows(DWORD pid) {
+std::vector<HWND> WindowsOfProcess(DWORD pid) {
     std::vector<HWND> all, own;
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
     for (HWND wnd : all) {
@@ -133,7 +133,7 @@ TVelmora::TVelmora(const std::wstring& exe, const std::wstring& arguments, bool 
     std::string seen;
     if (!WaitUntil(
             [&] {
-                for (HWND wnd : TopLevelWindows(process_.dwProcessId)) {
+                for (HWND wnd : WindowsOfProcess(process_.dwProcessId)) {
                     if (IsWindowVisible(wnd) && GetWindow(wnd, GW_CHILD) && WindowText(wnd) == L"Velmora") form_ = wnd;
                 }
                 return form_ != nullptr;
@@ -190,12 +190,25 @@ HWND TVelmora::FocusedWindow() const {
     return GetGUIThreadInfo(process_.dwThreadId, &info) ? info.hwndFocus : nullptr;
 }
 
-void TVelmora::Activate() const {
+// The X server's focus events for the change arrive after the fact: what counts is the program's
+// own view, its active window and focus.
+bool TVelmora::Activate() const {
     SetForegroundWindow(form_);
     std::string seen;
-    WaitUntil([&] { return GetForegroundWindow() == form_; }, 5000, [] { return std::string(); }, seen);
-    Sleep(WaitBudget(300));  // the X server's focus events for the change arrive after the fact
+    const bool active = WaitUntil(
+        [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetForegroundWindow() == form_ && GetGUIThreadInfo(process_.dwThreadId, &info) &&
+                   info.hwndActive == form_ && info.hwndFocus && IsChild(form_, info.hwndFocus);
+        },
+        5000, [&] { return "the foreground is \"" + Utf8(WindowText(GetForegroundWindow())) + "\""; }, seen);
+    if (!active) std::fprintf(stderr, "the window did not become active with the focus in it: %s\n", seen.c_str());
+    Settle();
+    return active;
 }
+
+void TVelmora::Settle() const { WaitForInputIdle(process_.hProcess, WaitBudget(10000)); }
 
 void Type(const std::wstring& text) {
     std::vector<INPUT> inputs;
@@ -235,6 +248,21 @@ void Click(HWND control) {
     Send(inputs);
 }
 
+bool TypeAndWait(HWND field, const std::wstring& text) {
+    constexpr wchar_t kMark = L'\u2042';  // an asterism: in no name of the tests
+    Type(text + kMark);
+    std::string seen;
+    auto marked = [&] {
+        const std::wstring now = WindowText(field);
+        return !now.empty() && now.back() == kMark;
+    };
+    if (!WaitUntil(
+            marked, 10000, [&] { return Utf8(WindowText(field)); }, seen))
+        return false;
+    Key(VK_BACK);
+    return WaitUntil([&] { return !marked(); }, 10000, [&] { return Utf8(WindowText(field)); }, seen);
+}
+
 void Paste(const std::wstring& text) {
     if (OpenClipboard(nullptr)) {
         EmptyClipboard();
@@ -268,9 +296,103 @@ std::size_t TVelmora::PrivateBytes() const {
     return counters.PagefileUsage;
 }
 
+bool TVelmora::HasLoaded(const wchar_t* dll) const {
+    HMODULE modules[512];
+    DWORD bytes = 0;
+    if (!EnumProcessModulesEx(process_.hProcess, modules, sizeof modules, &bytes, LIST_MODULES_ALL)) return false;
+    for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
+        wchar_t name[MAX_PATH] = {};
+        if (GetModuleBaseNameW(process_.hProcess, modules[i], name, MAX_PATH) && lstrcmpiW(name, dll) == 0) return true;
+    }
+    return false;
+}
+
+void MovePointerOnce() {
+    for (int corner : {8, 16}) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = input.mi.dy = MulDiv(corner, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        SendInput(1, &input, sizeof input);
+        Sleep(WaitBudget(200));
+    }
+}
+
+TScreenSize::TScreenSize(int width, int height)
+    : width_(GetSystemMetrics(SM_CXSCREEN)), height_(GetSystemMetrics(SM_CYSCREEN)) {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = static_cast<DWORD>(width);
+    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    changed_ = ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL;
+    std::string seen;
+    changed_ = changed_ && WaitUntil([&] { return GetSystemMetrics(SM_CXSCREEN) == width; }, 5000,
+                                     [] { return std::string(); }, seen);
+    MovePointerOnce();  // the pointer is somewhere new to Wine now, as on a new display
+}
+
+TScreenSize::~TScreenSize() {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = static_cast<DWORD>(width_);
+    mode.dmPelsHeight = static_cast<DWORD>(height_);
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr);
+}
+
+TWinEventListener::TWinEventListener(DWORD processId, DWORD event)
+    : processId_(processId), event_(event), ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    InitializeCriticalSection(&lock_);
+    thread_ = CreateThread(nullptr, 0, &TWinEventListener::Listen, this, 0, &threadId_);
+    WaitForSingleObject(ready_, 10000);
+}
+
+TWinEventListener::~TWinEventListener() {
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    WaitForSingleObject(thread_, 10000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+    DeleteCriticalSection(&lock_);
+}
+
+std::vector<HWND> TWinEventListener::Heard() const {
+    EnterCriticalSection(&lock_);
+    std::vector<HWND> heard = heard_;
+    LeaveCriticalSection(&lock_);
+    return heard;
+}
+
+namespace {
+TWinEventListener* listening = nullptr;  // the hook's callback has no context of its own
+}
+
+DWORD WINAPI TWinEventListener::Listen(void* self) {
+    auto& listener = *static_cast<TWinEventListener*>(self);
+    listening = &listener;
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, for WM_QUIT
+    HWINEVENTHOOK hook = SetWinEventHook(listener.event_, listener.event_, nullptr, &TWinEventListener::Hear,
+                                         listener.processId_, 0, WINEVENT_OUTOFCONTEXT);
+    SetEvent(listener.ready_);
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    if (hook) UnhookWinEvent(hook);
+    listening = nullptr;
+    return 0;
+}
+
+void CALLBACK TWinEventListener::Hear(HWINEVENTHOOK, DWORD, HWND wnd, LONG object, LONG child, DWORD, DWORD) {
+    if (!listening || object != OBJID_CLIENT || child != CHILDID_SELF) return;
+    EnterCriticalSection(&listening->lock_);
+    listening->heard_.push_back(wnd);
+    LeaveCriticalSection(&listening->lock_);
+}
+
+std::vector<HWND> TVelmora::TopLevelWindows() const { return WindowsOfProcess(process_.dwProcessId); }
+
 std::vector<HWND> TVelmora::TaskbarButtons() const {
     std::vector<HWND> buttons;
-    for (HWND wnd : TopLevelWindows(process_.dwProcessId)) {
+    for (HWND wnd : WindowsOfProcess(process_.dwProcessId)) {
         if (IsWindowVisible(wnd) && !GetWindow(wnd, GW_OWNER) &&
             !(GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
             buttons.push_back(wnd);
@@ -280,7 +402,7 @@ std::vector<HWND> TVelmora::TaskbarButtons() const {
 
 int TVelmora::WindowCount() const {
     int count = 0;
-    for (HWND wnd : TopLevelWindows(process_.dwProcessId)) {
+    for (HWND wnd : WindowsOfProcess(process_.dwProcessId)) {
         std::vector<HWND> children;
         EnumChildWindows(wnd, CollectWindow, reinterpret_cast<LPARAM>(&children));
         count += 1 + static_cast<int>(children.size());

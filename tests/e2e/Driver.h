@@ -56,7 +56,12 @@ public:
     }
     // The process's windows that get a button on the taskbar: visible, unowned, no tool window.
     std::vector<HWND> TaskbarButtons() const;
+    // All of the process's top-level windows, in Z order.
+    std::vector<HWND> TopLevelWindows() const;
     HANDLE Process() const { return process_.hProcess; }
+    DWORD ProcessId() const { return process_.dwProcessId; }
+    // Whether the program has loaded the DLL (a base name such as L"oleacc.dll").
+    bool HasLoaded(const wchar_t* dll) const;
     DWORD ThreadId() const { return process_.dwThreadId; }
     int Dpi() const { return dpi_; }
     int Scale(int design) const { return MulDiv(design, dpi_, 96); }
@@ -65,7 +70,11 @@ public:
     HWND Control(const char* name) const;
     HWND FocusedWindow() const;
 
-    void Activate() const;
+    // Brings the window to the front and waits until the program has it active with the focus in
+    // one of its controls; false, after saying what it saw, if that does not happen.
+    bool Activate() const;
+    // Waits until the program has handled all input and painting so far and waits for more.
+    void Settle() const;
     // The window as the screen shows it, frame and title bar included, as a PNG file.
     bool Screenshot(const std::wstring& path) const;
 
@@ -91,11 +100,54 @@ struct TAccessible {
 };
 TAccessible AccessibleOf(HWND wnd);
 
+// The screen's size in pixels, changed for as long as this lives (Wine's virtual desktop takes the
+// sizes of its mode list); then the one before.
+class TScreenSize {
+public:
+    TScreenSize(int width, int height);
+    ~TScreenSize();
+    TScreenSize(const TScreenSize&) = delete;
+    TScreenSize& operator=(const TScreenSize&) = delete;
+    bool Changed() const { return changed_; }
+
+private:
+    int width_, height_;
+    bool changed_ = false;
+};
+
+// What a screen reader's hook hears of a process: the win events of one kind, from another
+// process's point of view (SetWinEventHook out of context, on a thread of its own that pumps).
+class TWinEventListener {
+public:
+    TWinEventListener(DWORD processId, DWORD event);
+    ~TWinEventListener();
+    TWinEventListener(const TWinEventListener&) = delete;
+    TWinEventListener& operator=(const TWinEventListener&) = delete;
+    // The windows the events were raised for, in order, each for the client object itself.
+    std::vector<HWND> Heard() const;
+
+private:
+    static DWORD WINAPI Listen(void* self);
+    static void CALLBACK Hear(HWINEVENTHOOK, DWORD, HWND wnd, LONG object, LONG child, DWORD, DWORD);
+    DWORD processId_, event_;
+    HANDLE ready_, thread_;
+    DWORD threadId_ = 0;
+    mutable CRITICAL_SECTION lock_;
+    std::vector<HWND> heard_;
+};
+
 // Input as a person gives it, to whichever window is in front (TVelmora::Activate first).
+// On a new X display (or one just resized) the first injected pointer event can be lost before
+// Wine knows where the pointer is: this moves it, clicking nothing.
+void MovePointerOnce();
 void Type(const std::wstring& text);
 void Key(WORD vk, std::initializer_list<WORD> modifiers = {});
 void Click(HWND control);
 void Paste(const std::wstring& text);  // through the clipboard and Ctrl+V
+// Types the text into the field that has the focus and waits until the field has had every key of
+// it: input is handled in order, so once a mark typed after it shows, so has the rest (the mark is
+// taken away again). False if the mark never shows.
+bool TypeAndWait(HWND field, const std::wstring& text);
 
 std::wstring ExePath();  // the exe under test, from VELMORA_EXE
 // A file's complete lines (up to each '\n', which is dropped); none if it cannot be read.

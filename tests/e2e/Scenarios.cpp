@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <oleacc.h>
+
 #include "compat/Compat.h"
+#include "tests/common/Screenshot.h"
 #include "tests/e2e/Driver.h"
 
 namespace {
@@ -44,6 +47,7 @@ bool IsVerdict(const std::wstring& text) {
 }
 
 ::testing::AssertionResult FocusIs(const TVelmora& app, HWND expected, const char* name) {
+    if (!expected) return ::testing::AssertionFailure() << name << " is not at its designed place";
     std::string seen;
     if (WaitUntil([&] { return app.FocusedWindow() == expected; }, 5000,
                   [&] {
@@ -73,27 +77,16 @@ void ExpectCleanClose(TVelmora& app, const std::function<void()>& close = {}) {
     EXPECT_EQ(log.back(), ExpectedExitPage());
 }
 
-// On a new X display the first injected pointer event can be lost before Wine knows where the
-// pointer is (a CI run lost the first click of the session). Move the pointer once, clicking
-// nothing, before any scenario.
+// Before any scenario (a CI run lost the first click of the session).
 class PointerWarmUp : public ::testing::Environment {
 public:
-    void SetUp() override {
-        for (int corner : {8, 16}) {
-            INPUT input{};
-            input.type = INPUT_MOUSE;
-            input.mi.dx = input.mi.dy = MulDiv(corner, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-            SendInput(1, &input, sizeof input);
-            Sleep(WaitBudget(200));
-        }
-    }
+    void SetUp() override { MovePointerOnce(); }
 };
 const auto* const kPointerWarmUp = ::testing::AddGlobalTestEnvironment(new PointerWarmUp);
 
 // A test as a person does it: type, Tab, type, click; the pair line shows.
 void TypeBothNamesAndPress(const TVelmora& app) {
-    app.Activate();
+    ASSERT_TRUE(app.Activate());
     Type(L"张三");
     Key(VK_TAB);
     Type(L"李四");
@@ -161,7 +154,7 @@ TEST_F(Velmora, FocusStartsInTheFirstFieldAndTabCyclesTheTwoFieldsBothWays) {
     ASSERT_TRUE(app.Form());
     HWND edit1 = app.Control("FlatEdit1"), edit2 = app.Control("FlatEdit2");
     ASSERT_TRUE(FocusIs(app, edit1, "FlatEdit1"));
-    app.Activate();
+    ASSERT_TRUE(app.Activate());
     struct Step {
         bool shift;
         HWND expected;
@@ -179,27 +172,143 @@ TEST_F(Velmora, FocusStartsInTheFirstFieldAndTabCyclesTheTwoFieldsBothWays) {
     ExpectCleanClose(app);
 }
 
-TEST_F(Velmora, EveryWayOfClosingOpensTheExitPageOnceAndEndsWithZero) {
-    struct Way {
-        const char* name;
-        bool waitForStart;
-        std::function<void(TVelmora&)> close;
-    };
-    const auto taskbarClose = [](TVelmora& app) { PostMessageW(app.TaskbarWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); };
-    const Way ways[] = {
+// Away to another program and back: the focus comes back to the field it was in, here the second,
+// not to the first, where it goes when none had it yet.
+TEST_F(Velmora, TheFocusComesBackToTheFieldItWasIn) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    ASSERT_TRUE(app.Activate());
+    Key(VK_TAB);
+    HWND edit2 = app.Control("FlatEdit2");
+    ASSERT_TRUE(FocusIs(app, edit2, "FlatEdit2"));
+    {
+        TVelmora other(ExePath());  // another program's window comes to the front
+        ASSERT_TRUE(other.Form());
+        ASSERT_TRUE(other.Activate());
+        std::string seen;
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == other.Form(); }, 5000,
+                              [] { return std::string("the other window did not come to the front"); }, seen));
+        ASSERT_TRUE(app.Activate());
+        EXPECT_TRUE(FocusIs(app, edit2, "FlatEdit2"));
+        ExpectCleanClose(other);
+    }
+    ExpectCleanClose(app);
+}
+
+// Enter and Esc in either field: the button is no default button and there is no cancel button, so
+// neither presses nor closes anything, and the fields keep what was typed.
+TEST_F(Velmora, EnterAndEscInAFieldNeitherPressNorClose) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    ASSERT_TRUE(app.Activate());
+    for (const char* field : {"FlatEdit1", "FlatEdit2"}) {
+        SCOPED_TRACE(field);
+        ASSERT_TRUE(FocusIs(app, app.Control(field), field));
+        ASSERT_TRUE(TypeAndWait(app.Control(field), L"张三"));
+        Key(VK_RETURN);
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(TypeAndWait(app.Control(field), L"")) << "the keys after Enter and Esc did not arrive";
+        EXPECT_FALSE(app.WaitForExit(0).has_value()) << "the program ended";
+        EXPECT_EQ(WindowText(app.Control(field)), L"张三");
+        EXPECT_EQ(WindowText(app.Control("Label5")), L"") << "something pressed the button";
+        EXPECT_TRUE(FocusIs(app, app.Control(field), field));
+        Key(VK_TAB);
+    }
+    ExpectCleanClose(app);
+}
+
+// The process's visible top-level windows other than the form and the taskbar's window: a box.
+std::vector<HWND> OtherWindows(const TVelmora& app) {
+    std::vector<HWND> others;
+    for (HWND wnd : app.TopLevelWindows())
+        if (IsWindowVisible(wnd) && wnd != app.Form() && wnd != app.TaskbarWindow()) others.push_back(wnd);
+    return others;
+}
+
+// The message box the program shows, as "title: text", once it is there; empty if none comes.
+std::wstring WaitForBox(const TVelmora& app, HWND& box) {
+    std::string seen;
+    box = nullptr;
+    WaitUntil(
+        [&] {
+            const std::vector<HWND> others = OtherWindows(app);
+            box = others.empty() ? nullptr : others[0];
+            return box != nullptr;
+        },
+        10000, [] { return std::string(); }, seen);
+    if (!box) return {};
+    std::wstring text = WindowText(box) + L": ";
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        if (lstrcmpiW(name, L"Static") == 0) text += WindowText(child);
+    }
+    return text;
+}
+
+// A handler's failure, in a build of Velmora whose handlers fail on request (FailingHandlers.cpp):
+// the standard box says what failed, and a person who presses its OK goes on. A press that failed
+// changes nothing and the next one works; a close whose handler failed still ends the program.
+TEST_F(Velmora, AFailingHandlerIsReportedAndTheProgramGoesOn) {
+    const std::wstring exe = PathFromEnvironment(L"VELMORA_FAILING_EXE");
+    ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose handlers fail";
+    TVelmora app(exe);
+    ASSERT_TRUE(app.Form());
+    ASSERT_TRUE(app.Activate());
+    Type(L"\u5931\u8D25");  // "fail": the press fails
+    Key(VK_TAB);
+    Type(L"李四");
+    Click(app.Control("FlatButton1"));
+    HWND box = nullptr;
+    EXPECT_EQ(WaitForBox(app, box), L"failing_velmora: \u6D4B\u8BD5\uFF1A\u6309\u4E0B\u5931\u8D25")
+        << "the box for a failed press";
+    ASSERT_TRUE(box);
+    Key(VK_RETURN);  // its OK, the box being in front
+    std::string seen;
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000, [] { return std::string("the box stayed"); }, seen));
+    EXPECT_EQ(WindowText(app.Control("Label5")), L"");
+    SetWindowTextW(app.Control("FlatEdit1"), L"张三");
+    ASSERT_TRUE(app.Activate());
+    Click(app.Control("FlatButton1"));
+    EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四")) << "the next press";
+    SetWindowTextW(app.Control("FlatEdit1"), L"\u5173\u95ED\u5931\u8D25");  // "close fails"
+    PostMessageW(app.Form(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForBox(app, box), L"failing_velmora: \u6D4B\u8BD5\uFF1A\u5173\u95ED\u5931\u8D25")
+        << "the box for a failed close";
+    ASSERT_TRUE(box);
+    Key(VK_RETURN);
+    const auto code = app.WaitForExit(10000);
+    ASSERT_TRUE(code.has_value()) << "a close whose handler failed still ends the program";
+    EXPECT_EQ(*code, 0u);
+}
+
+struct TWayOfClosing {
+    const char* name;
+    bool waitForStart;
+    std::function<void(TVelmora&)> close;
+};
+
+void CloseFromTheTaskbar(TVelmora& app) { PostMessageW(app.TaskbarWindow(), WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+// Close box and system menu, Alt+F4, a close straight after start, the taskbar's close.
+std::vector<TWayOfClosing> WaysOfClosing() {
+    return {
         {"close box / system menu", true, [](TVelmora& app) { PostMessageW(app.Form(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
         {"Alt+F4", true,
          [](TVelmora& app) {
-             app.Activate();
+             ASSERT_TRUE(app.Activate());
              Key(VK_F4, {VK_MENU});
          }},
         {"WM_CLOSE straight after start", false, [](TVelmora& app) { PostMessageW(app.Form(), WM_CLOSE, 0, 0); }},
-        {"the taskbar's close", true, taskbarClose},
+        {"the taskbar's close", true, CloseFromTheTaskbar},
     };
+}
+
+TEST_F(Velmora, EveryWayOfClosingOpensTheExitPageOnceAndEndsWithZero) {
     // Under another name the taskbar button is an application window's, which closes the form.
     const TRenamedCopy renamed(L"renamed.exe");
     ASSERT_TRUE(renamed.Copied()) << GetLastError();
-    for (const Way& way : ways) {
+    for (const TWayOfClosing& way : WaysOfClosing()) {
         SCOPED_TRACE(way.name);
         TVelmora app(ExePath(), L"", way.waitForStart);
         ASSERT_TRUE(app.Form());
@@ -210,7 +319,68 @@ TEST_F(Velmora, EveryWayOfClosingOpensTheExitPageOnceAndEndsWithZero) {
         TVelmora app(renamed.Path());
         ASSERT_TRUE(app.Form());
         ASSERT_NE(app.TaskbarWindow(), app.Form());
-        ExpectCleanClose(app, [&] { taskbarClose(app); });
+        ExpectCleanClose(app, [&] { CloseFromTheTaskbar(app); });
+    }
+}
+
+// The prefix's registration of http addresses, taken away for as long as this lives.
+class TNoProgramForWebAddresses {
+public:
+    TNoProgramForWebAddresses() {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, kBackup, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup_, nullptr))
+            return;
+        HKEY classes = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_ALL_ACCESS, &classes)) return;
+        done_ = RegCopyTreeW(classes, L"http", backup_) == ERROR_SUCCESS &&
+                RegDeleteTreeW(classes, L"http") == ERROR_SUCCESS;
+        RegCloseKey(classes);
+    }
+    ~TNoProgramForWebAddresses() {
+        HKEY classes = nullptr, http = nullptr;
+        if (done_ && !RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_ALL_ACCESS, &classes) &&
+            !RegCreateKeyExW(classes, L"http", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &http, nullptr)) {
+            RegCopyTreeW(backup_, nullptr, http);
+            RegCloseKey(http);
+        }
+        if (classes) RegCloseKey(classes);
+        if (backup_) {
+            RegCloseKey(backup_);
+            RegDeleteTreeW(HKEY_CURRENT_USER, kBackup);
+        }
+    }
+    TNoProgramForWebAddresses(const TNoProgramForWebAddresses&) = delete;
+    TNoProgramForWebAddresses& operator=(const TNoProgramForWebAddresses&) = delete;
+    bool Done() const { return done_; }
+
+private:
+    static constexpr const wchar_t* kBackup = L"Software\\VelmoraTest\\http";
+    HKEY backup_ = nullptr;
+    bool done_ = false;
+};
+
+// Where the shell can open no page, no box of its own appears, and every close still ends at once.
+TEST_F(Velmora, WithNoProgramForWebAddressesEveryCloseShowsNothingAndEndsAtOnce) {
+    const TNoProgramForWebAddresses unregistered;
+    ASSERT_TRUE(unregistered.Done()) << "the prefix's http class could not be taken away";
+    for (const TWayOfClosing& way : WaysOfClosing()) {
+        SCOPED_TRACE(way.name);
+        TVelmora app(ExePath(), L"", way.waitForStart);
+        ASSERT_TRUE(app.Form());
+        const std::size_t pages = BrowserLog().size();
+        way.close(app);
+        std::vector<HWND> others;
+        const ULONGLONG deadline = GetTickCount64() + WaitBudget(5000);
+        std::optional<DWORD> code;
+        while (!(code = app.WaitForExit(10)) && GetTickCount64() < deadline) {
+            if (others.empty()) others = OtherWindows(app);
+        }
+        ASSERT_TRUE(code.has_value()) << "still running after 5 s"
+                                      << (others.empty()
+                                              ? ""
+                                              : ", behind a window titled \"" + Utf8(WindowText(others[0])) + "\"");
+        EXPECT_EQ(*code, 0u);
+        EXPECT_TRUE(others.empty()) << "a window titled \"" << Utf8(WindowText(others[0])) << "\" appeared";
+        EXPECT_EQ(BrowserLog().size(), pages) << "no program to open it with";
     }
 }
 
@@ -246,12 +416,20 @@ TEST_F(Velmora, TheTaskbarButtonShowsTheExesName) {
     }
 }
 
+// Whether the program runs under Wine, whose accessibility proxies differ from Windows' own.
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
 // Asked from outside, as a screen reader asks: each field is named by its caption, the button by
-// its own, and after a press the result lines by what they show.
+// its own, and after a press the result lines by what they show; each with its role. Windows' own
+// proxies make the fields text, the button a push button and the labels static text; Wine 8 has a
+// proxy for edits only, and gives everything else the client role.
 TEST_F(Velmora, AScreenReaderHearsEveryControlsName) {
     TVelmora app(ExePath());
     ASSERT_TRUE(app.Form());
     TypeBothNamesAndPress(app);
+    const bool wine = UnderWine();
+    const long button = wine ? ROLE_SYSTEM_CLIENT : ROLE_SYSTEM_PUSHBUTTON;
+    const long label = wine ? ROLE_SYSTEM_CLIENT : ROLE_SYSTEM_STATICTEXT;
     for (const std::wstring& name2 : {std::wstring(L"李四"), std::wstring(L"李四!")}) {
         if (name2 != L"李四") {  // pressed again: the new lines are what is read
             Type(L"!");
@@ -261,20 +439,21 @@ TEST_F(Velmora, AScreenReaderHearsEveryControlsName) {
         const struct {
             const char* control;
             std::wstring name;
+            long role;
         } expected[] = {
-            {"FlatEdit1", L"输入您的姓名："},
-            {"FlatEdit2", L"您爱人的姓名："},
-            {"FlatButton1", L"开始测试"},
-            {"Label5", L"张三--" + name2},
-            {"Label6", WindowText(app.Control("Label6"))},
-            {"Label1", L"输入您的姓名："},
+            {"FlatEdit1", L"输入您的姓名：", ROLE_SYSTEM_TEXT},
+            {"FlatEdit2", L"您爱人的姓名：", ROLE_SYSTEM_TEXT},
+            {"FlatButton1", L"开始测试", button},
+            {"Label5", L"张三--" + name2, label},
+            {"Label6", WindowText(app.Control("Label6")), label},
+            {"Label1", L"输入您的姓名：", label},
         };
         for (const auto& c : expected) {
             SCOPED_TRACE(c.control);
             const TAccessible accessible = AccessibleOf(app.Control(c.control));
             ASSERT_TRUE(accessible.found) << "no accessible object";
             EXPECT_EQ(accessible.name, c.name) << "read \"" << Utf8(accessible.name) << "\"";
-            std::printf("%s: name \"%s\", role %ld\n", c.control, Utf8(accessible.name).c_str(), accessible.role);
+            EXPECT_EQ(accessible.role, c.role);
         }
     }
     EXPECT_TRUE(IsVerdict(WindowText(app.Control("Label6"))));
@@ -287,7 +466,7 @@ TEST_F(Velmora, CommandLineArgumentsChangeNothing) {
     EXPECT_EQ(WindowText(app.Form()), L"Velmora");
     for (const TDesignRect& row : kDesign) EXPECT_TRUE(app.Control(row.name)) << row.name << " is not at its place";
     EXPECT_TRUE(WindowText(app.Control("FlatEdit1")).empty());
-    app.Activate();
+    ASSERT_TRUE(app.Activate());
     Click(app.Control("FlatButton1"));
     EXPECT_TRUE(TextIs(app.Control("Label5"), L"--"));
     ExpectCleanClose(app);
@@ -310,12 +489,82 @@ TEST_F(Velmora, WindowAtItsDpiWithAScreenshot) {
     EXPECT_EQ(outer.bottom - outer.top, app.Scale(386));
     for (const TDesignRect& row : kDesign) EXPECT_TRUE(app.Control(row.name)) << row.name << " is not at its place";
     TypeBothNamesAndPress(app);
-    Sleep(WaitBudget(300));
+    app.Settle();  // painted
     // One picture per Wine set-up (locale and fonts), for a person to look at.
     const char* setup = std::getenv("VELMORA_WINE_SETUP");
     std::wstring path = L"e2e-window-" + std::to_wstring(app.Dpi()) + L"dpi" + (ExeArch() == "i686" ? L"-i686" : L"");
     if (setup && std::string(setup) != "zh_CN") path += L"-" + std::wstring(setup, setup + std::strlen(setup));
     EXPECT_TRUE(app.Screenshot(path + L".png"));
+    ExpectCleanClose(app);
+}
+
+// The whole window opens on the work area: at its designed place where it fits, else moved the
+// least that makes it fit, and to the top or left edge where it is larger than the screen. Wine's
+// virtual desktop has no taskbar: the work area is the screen.
+TEST_F(Velmora, TheWholeWindowOpensOnTheScreen) {
+    const struct {
+        int dpi, width, height;  // the screen
+        POINT place;             // where the outer rectangle's top-left goes
+    } screens[] = {
+        {96, 1024, 768, {244, 137}},  {96, 800, 600, {244, 137}},
+        {96, 640, 480, {244, 94}},    {144, 1024, 768, {244, 137}},
+        {144, 1280, 720, {244, 137}}, {144, 800, 600, {230, 21}},  // 570 x 579: left and up
+        {144, 640, 480, {70, 0}},                                  // taller than the screen: at its top
+    };
+    const char* expected = std::getenv("VELMORA_EXPECT_DPI");
+    const int dpi = expected ? std::atoi(expected) : 96;
+    for (const auto& screen : screens) {
+        if (screen.dpi != dpi) continue;
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        const TScreenSize size(screen.width, screen.height);
+        ASSERT_TRUE(size.Changed()) << "the virtual desktop did not take the size";
+        TVelmora app(ExePath());
+        ASSERT_TRUE(app.Form());
+        RECT outer;
+        GetWindowRect(app.Form(), &outer);
+        EXPECT_EQ(outer.left, screen.place.x);
+        EXPECT_EQ(outer.top, screen.place.y);
+        EXPECT_EQ(outer.right - outer.left, app.Scale(380)) << "never shrunk";
+        EXPECT_LE(outer.right, screen.width) << "the close box is off the screen";
+        if (screen.width < 1024) {  // a picture for a person to look at, of the whole screen
+            ASSERT_TRUE(app.Activate());
+            TypeBothNamesAndPress(app);
+            app.Settle();
+            const std::wstring path = L"e2e-screen-" + std::to_wstring(screen.width) + L"x" +
+                                      std::to_wstring(screen.height) + L"-" + std::to_wstring(dpi) + L"dpi.png";
+            EXPECT_TRUE(testing_support::WriteWindowPng(GetDesktopWindow(), path));
+        }
+        std::printf("%dx%d at %d dpi: the window at %ld,%ld, %ldx%ld\n", screen.width, screen.height, dpi, outer.left,
+                    outer.top, outer.right - outer.left, outer.bottom - outer.top);
+        ExpectCleanClose(app);
+    }
+}
+
+// The verdict is a live region: after each press, a screen reader's hook hears that it changed,
+// and of no other control. COM and oleacc, which that needs, come with the first press, not before.
+TEST_F(Velmora, EachPressAnnouncesTheVerdict) {
+    constexpr DWORD kLiveRegionChanged = 0x8019;  // EVENT_OBJECT_LIVEREGIONCHANGED
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    const TWinEventListener listener(app.ProcessId(), kLiveRegionChanged);
+    EXPECT_FALSE(app.HasLoaded(L"oleacc.dll")) << "loaded at start";
+    HWND label6 = app.Control("Label6"), button = app.Control("FlatButton1");
+    ASSERT_TRUE(app.Activate());
+    ASSERT_TRUE(TypeAndWait(app.Control("FlatEdit1"), L"张三"));
+    for (std::size_t press = 1; press <= 3; ++press) {
+        SCOPED_TRACE(press);
+        Click(button);
+        std::string seen;
+        EXPECT_TRUE(WaitUntil([&] { return listener.Heard().size() >= press; }, 10000,
+                              [&] { return std::to_string(listener.Heard().size()) + " events"; }, seen))
+            << seen;
+        Type(L"!");
+    }
+    const std::vector<HWND> heard = listener.Heard();
+    EXPECT_EQ(heard, std::vector<HWND>(3, label6)) << "one event for Label6 per press, and none for another window";
+    std::printf("heard EVENT_OBJECT_LIVEREGIONCHANGED %zu times for Label6 (%p) after 3 presses\n", heard.size(),
+                static_cast<void*>(label6));
+    EXPECT_TRUE(app.HasLoaded(L"oleacc.dll")) << "not loaded for the live region";
     ExpectCleanClose(app);
 }
 
@@ -334,7 +583,7 @@ TEST_F(Velmora, LongNamesComeBackWholeAndTheWindowStaysResponsive) {
     for (std::size_t i = 0; i < length; ++i) name2 += static_cast<wchar_t>(L'a' + i % 26);
     name1[0] = L'A';
     name1.back() = L'Z';
-    app.Activate();
+    ASSERT_TRUE(app.Activate());
     Paste(name1);
     ASSERT_TRUE(TextBecomes(
         edit1, [&](const std::wstring& t) { return t.size() == length; }, 60000));
@@ -384,18 +633,17 @@ TEST_F(Velmora, StrangeTextIsJoinedExactlyAsStored) {
     TVelmora app(ExePath());
     ASSERT_TRUE(app.Form());
     HWND edit1 = app.Control("FlatEdit1"), edit2 = app.Control("FlatEdit2");
-    app.Activate();
+    ASSERT_TRUE(app.Activate());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetWindowTextW(edit1, L"");
         SetWindowTextW(edit2, L"");
         if (app.FocusedWindow() != edit1) Key(VK_TAB, {VK_SHIFT});
         ASSERT_TRUE(FocusIs(app, edit1, "FlatEdit1"));
-        Type(c.name1);
+        ASSERT_TRUE(TypeAndWait(edit1, c.name1));
         Key(VK_TAB);
         ASSERT_TRUE(FocusIs(app, edit2, "FlatEdit2"));
-        Type(c.name2);
-        Sleep(WaitBudget(300));
+        ASSERT_TRUE(TypeAndWait(edit2, c.name2));
         // The text is under test here, not the click (the other scenarios click): press synchronously.
         DWORD_PTR result = 0;
         SendMessageTimeoutW(app.Control("FlatButton1"), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result);
@@ -415,21 +663,25 @@ TEST_F(Velmora, StrangeTextIsJoinedExactlyAsStored) {
     ExpectCleanClose(app);
 }
 
+// 10,000 presses (VELMORA_PRESSES where the emulated exe gets fewer).
 TEST_F(Velmora, TenThousandPressesLeakNothingAndDrawEveryVerdict) {
+    const char* setting = std::getenv("VELMORA_PRESSES");
+    const int presses = setting ? std::atoi(setting) : 10000;
+    ASSERT_GE(presses, 1000) << "fewer would not show every verdict";
     TVelmora app(ExePath());
     ASSERT_TRUE(app.Form());
     HWND button = app.Control("FlatButton1"), label6 = app.Control("Label6");
     SetWindowTextW(app.Control("FlatEdit1"), L"张三");
     SetWindowTextW(app.Control("FlatEdit2"), L"李四");
-    app.Activate();
+    ASSERT_TRUE(app.Activate());
     std::map<std::wstring, int> seen;
     struct Figures {
         long gdi;
         int windows;
         std::size_t privateBytes;
     };
-    Figures at100{}, at10000{};
-    for (int press = 1; press <= 10000; ++press) {
+    Figures at100{}, atEnd{};
+    for (int press = 1; press <= presses; ++press) {
         if (press <= 100) {
             Click(button);  // real clicks first: they also repaint the hover and pressed looks
             if (press == 100) {
@@ -450,17 +702,17 @@ TEST_F(Velmora, TenThousandPressesLeakNothingAndDrawEveryVerdict) {
         }
         if (press == 100) at100 = {app.GdiObjects(), app.WindowCount(), app.PrivateBytes()};
     }
-    at10000 = {app.GdiObjects(), app.WindowCount(), app.PrivateBytes()};
+    atEnd = {app.GdiObjects(), app.WindowCount(), app.PrivateBytes()};
     std::printf("after 100 presses:    %ld GDI objects, %d windows, %zu KiB private\n", at100.gdi, at100.windows,
                 at100.privateBytes / 1024);
-    std::printf("after 10,000 presses: %ld GDI objects, %d windows, %zu KiB private\n", at10000.gdi, at10000.windows,
-                at10000.privateBytes / 1024);
+    std::printf("after %d presses: %ld GDI objects, %d windows, %zu KiB private\n", presses, atEnd.gdi, atEnd.windows,
+                atEnd.privateBytes / 1024);
     std::printf("verdicts seen: %zu of 26\n", seen.size());
     EXPECT_EQ(seen.size(), 26u);
     ASSERT_GT(at100.gdi, 0) << "the GDI handle table could not be read";
-    EXPECT_LE(std::labs(at10000.gdi - at100.gdi), 5) << "live GDI objects must stay flat (tolerance 5)";
-    EXPECT_EQ(at10000.windows, at100.windows);
-    EXPECT_LE(at10000.privateBytes, at100.privateBytes + std::size_t{512} * 1024)
+    EXPECT_LE(std::labs(atEnd.gdi - at100.gdi), 5) << "live GDI objects must stay flat (tolerance 5)";
+    EXPECT_EQ(atEnd.windows, at100.windows);
+    EXPECT_LE(atEnd.privateBytes, at100.privateBytes + std::size_t{512} * 1024)
         << "private memory must stay flat (tolerance 512 KiB)";
     ExpectCleanClose(app);
 }
@@ -473,11 +725,13 @@ TEST_F(Velmora, PressesAndTypingWhileMinimisedChangeNothing) {
         SCOPED_TRACE(Utf8(exe));
         TVelmora app(exe);
         ASSERT_TRUE(app.Form());
-        app.Activate();
+        ASSERT_TRUE(app.Activate());
         Type(L"张三");
         Click(app.Control("FlatButton1"));
         ASSERT_TRUE(TextIs(app.Control("Label5"), L"张三--"));
         const std::wstring verdict = WindowText(app.Control("Label6"));
+        Key(VK_TAB);  // the focus to remember is not the first field, which is also where it goes by default
+        ASSERT_TRUE(FocusIs(app, app.Control("FlatEdit2"), "FlatEdit2"));
         HWND button = app.Control("FlatButton1");
         PostMessageW(app.Form(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
         // Down to the taskbar button: the form's own, or the application window's with the form hidden.
@@ -488,15 +742,16 @@ TEST_F(Velmora, PressesAndTypingWhileMinimisedChangeNothing) {
                               [] { return std::string("still shown"); }, seen))
             << seen;
         Type(L"xyz");
-        Click(button);  // where the button was
-        Sleep(WaitBudget(500));
+        Click(button);           // where the button was
+        Sleep(WaitBudget(500));  // no field shows what reached none: a quiet period, widened for emulation
         PostMessageW(taskbar, WM_SYSCOMMAND, SC_RESTORE, 0);
         ASSERT_TRUE(
             WaitUntil([&] { return shown(); }, 5000, [] { return std::string("the window did not come back"); }, seen));
         EXPECT_EQ(WindowText(app.Control("FlatEdit1")), L"张三");
+        EXPECT_EQ(WindowText(app.Control("FlatEdit2")), L"");
         EXPECT_EQ(WindowText(app.Control("Label5")), L"张三--");
         EXPECT_EQ(WindowText(app.Control("Label6")), verdict);
-        EXPECT_TRUE(FocusIs(app, app.Control("FlatEdit1"), "FlatEdit1")) << "restoring gives the focus back";
+        EXPECT_TRUE(FocusIs(app, app.Control("FlatEdit2"), "FlatEdit2")) << "restoring gives the focus back";
         ExpectCleanClose(app);
     }
 }
@@ -585,13 +840,24 @@ void SnapshotFiles(const std::wstring& folder, TSnapshot& out) {
     FindClose(find);
 }
 
+// The registry, the prefix's drive C:, and the two folders outside it a program is likeliest to
+// write into: its own (beside the exe) and the working folder it was started in.
 TSnapshot Snapshot() {
     TSnapshot all;
     SnapshotHive(HKEY_CURRENT_USER, L"HKCU", all);
     SnapshotHive(HKEY_LOCAL_MACHINE, L"HKLM", all);
-    TSnapshot files;
-    if (const std::wstring prefix = PathFromEnvironment(L"WINEPREFIX"); !prefix.empty()) {
-        SnapshotFiles(prefix + L"\\drive_c", files);
+    std::vector<std::wstring> folders;
+    if (const std::wstring prefix = PathFromEnvironment(L"WINEPREFIX"); !prefix.empty())
+        folders.push_back(prefix + L"\\drive_c");
+    const std::wstring exe = WindowsPath(ExePath());
+    folders.push_back(exe.substr(0, exe.find_last_of(L'\\')));
+    wchar_t current[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, current);
+    folders.emplace_back(current);
+    for (const std::wstring& folder : folders) {
+        TSnapshot files;
+        SnapshotFiles(folder, files);
+        EXPECT_FALSE(files.empty()) << Utf8(folder) << " holds nothing to compare";
         for (auto& [key, value] : files) all[key] = value;
     }
     return all;

@@ -48,6 +48,22 @@ std::string Utf8(const std::wstring& text) {
     return out;
 }
 
+// Quiet periods widen by VELMORA_WAIT_FACTOR, as the end-to-end driver's do.
+DWORD WaitBudget(DWORD milliseconds) {
+    const char* factor = std::getenv("VELMORA_WAIT_FACTOR");
+    return milliseconds * static_cast<DWORD>(factor ? std::max(1, std::atoi(factor)) : 1);
+}
+
+// Pumps until `done` holds or the (scaled) time is up.
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 5000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > WaitBudget(milliseconds)) return false;
+        Pump(10);
+    }
+    return true;
+}
+
 int ExpectedDpi() {
     const char* value = std::getenv("VELMORA_EXPECT_DPI");
     return value ? std::atoi(value) : 96;
@@ -75,7 +91,8 @@ protected:
         form = std::make_unique<TForm1>(nullptr);
         form->Show();
         SetForegroundWindow(form->Handle());
-        Pump(50);
+        ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == form->Handle() && GetFocus(); }))
+            << "the window did not become active with the focus in it";
     }
     void TearDown() override {
         form.reset();
@@ -127,6 +144,23 @@ TEST_F(MainWindow, WindowHasItsDesignedPlaceSizeAndLook) {
     ReleaseDC(form->Handle(), dc);
 }
 
+// A control's size at the dpi: an auto-sized label's is its caption's extent in its own font,
+// every other the design's, scaled.
+::testing::AssertionResult HasItsDesignedSize(const Row& row, int dpi) {
+    const RECT rect = ClientRectIn(row.wnd, GetParent(row.wnd));
+    SIZE size{MulDiv(row.width, dpi, 96), MulDiv(row.height, dpi, 96)};
+    if (std::string(row.name).starts_with("Label") && !row.text.empty()) {
+        HDC dc = GetDC(row.wnd);
+        HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(row.wnd, WM_GETFONT, 0, 0)));
+        GetTextExtentPoint32W(dc, row.text.c_str(), static_cast<int>(row.text.size()), &size);
+        SelectObject(dc, previous);
+        ReleaseDC(row.wnd, dc);
+    }
+    if (rect.right - rect.left == size.cx && rect.bottom - rect.top == size.cy) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << row.name << " is " << rect.right - rect.left << "x"
+                                         << rect.bottom - rect.top << ", not " << size.cx << "x" << size.cy;
+}
+
 TEST_F(MainWindow, ControlsHaveTheirDesignedRectanglesAndTexts) {
     for (const Row& row : Rows()) {
         SCOPED_TRACE(row.name);
@@ -135,21 +169,7 @@ TEST_F(MainWindow, ControlsHaveTheirDesignedRectanglesAndTexts) {
         EXPECT_EQ(rect.left, Scaled(row.left));
         EXPECT_EQ(rect.top, Scaled(row.top));
         EXPECT_EQ(WindowText(row.wnd), row.text);
-        const bool autoSized = std::string(row.name).starts_with("Label") && !row.text.empty();
-        if (autoSized) {
-            // An auto-sized label fits its caption exactly, in its own font.
-            HDC dc = GetDC(row.wnd);
-            HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(row.wnd, WM_GETFONT, 0, 0)));
-            SIZE extent;
-            GetTextExtentPoint32W(dc, row.text.c_str(), static_cast<int>(row.text.size()), &extent);
-            SelectObject(dc, previous);
-            ReleaseDC(row.wnd, dc);
-            EXPECT_EQ(rect.right - rect.left, extent.cx);
-            EXPECT_EQ(rect.bottom - rect.top, extent.cy);
-        } else {
-            EXPECT_EQ(rect.right - rect.left, Scaled(row.width));
-            EXPECT_EQ(rect.bottom - rect.top, Scaled(row.height));
-        }
+        EXPECT_TRUE(HasItsDesignedSize(row, ExpectedDpi()));
     }
     HWND list = form->FlatListBox1->Handle();
     const wchar_t* disclaimer[] = {L"声明：本软件纯属娱乐，一切后果由使用者自己",
@@ -228,7 +248,35 @@ TEST_F(MainWindow, StylesKeepTextLiteralAndTheButtonOutOfTheTabOrder) {
     EXPECT_FALSE(GetWindowLongPtrW(form->FlatButton1->Handle(), GWL_STYLE) & WS_TABSTOP);
     EXPECT_FALSE(GetWindowLongPtrW(form->FlatListBox1->Handle(), GWL_STYLE) & WS_TABSTOP);
     EXPECT_NE(SendMessageW(form->FlatButton1->Handle(), WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON, 0);
-    EXPECT_EQ(HIWORD(SendMessageW(form->Handle(), DM_GETDEFID, 0, 0)), 0) << "no default button";
+}
+
+// No default button and no cancel button: Enter and Esc, as the message loop hands them to the
+// dialog manager from either field, press nothing, close nothing and leave the focus where it is.
+TEST_F(MainWindow, EnterAndEscInAFieldPressNothing) {
+    bool closed = false;
+    form->OnClose = [&](vcl::TObject&, vcl::TCloseAction&) { closed = true; };
+    for (HWND field : {form->FlatEdit1->Handle(), form->FlatEdit2->Handle()}) {
+        SetFocus(field);
+        for (WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
+            for (const UINT message : {UINT{WM_KEYDOWN}, UINT{WM_CHAR}, UINT{WM_KEYUP}}) {
+                MSG msg{field,
+                        message,
+                        message == WM_CHAR ? (key == VK_RETURN ? WPARAM{L'\r'} : WPARAM{0x1B}) : key,
+                        message == WM_KEYUP ? LPARAM{static_cast<LONG>(0xC01C0001)} : LPARAM{0x001C0001},
+                        0,
+                        {}};
+                if (!IsDialogMessageW(form->Handle(), &msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+            }
+            Pump();
+            EXPECT_EQ(WindowText(form->Label5->Handle()), L"") << "Enter or Esc pressed the button";
+            EXPECT_FALSE(closed) << "Enter or Esc closed the window";
+            EXPECT_EQ(GetFocus(), field);
+        }
+    }
+    form->OnClose = nullptr;
 }
 
 // Screen readers name a field by the label just before it in Z order, and know a window of the
@@ -263,6 +311,22 @@ TEST_F(MainWindow, FocusStartsInTheFirstFieldAndTabCyclesTheTwoFields) {
     SendMessageW(form->FlatButton1->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     EXPECT_EQ(GetFocus(), before);
     EXPECT_FALSE(WindowText(form->Label6->Handle()).empty()) << "the click pressed the button";
+}
+
+// Away and back: another window takes the activation, and the focus comes back to the field it
+// was in, here the second, not to the first, where it goes when none had it yet.
+TEST_F(MainWindow, TheFocusComesBackToTheFieldItWasIn) {
+    HWND edit2 = form->FlatEdit2->Handle();
+    SetFocus(edit2);
+    HWND other = CreateWindowExW(0, L"STATIC", L"another window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(other);
+    SetForegroundWindow(other);
+    EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == other; })) << "the other window did not become active";
+    SetForegroundWindow(form->Handle());
+    EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == form->Handle(); }));
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == edit2; })) << "the focus did not come back to FlatEdit2";
+    DestroyWindow(other);
 }
 
 // A click is a press and a release over the button; losing the capture in between (activation
@@ -369,8 +433,12 @@ TEST_F(MainWindow, ResizingAndMaximisingMoveNothing) {
     for (const Row& row : Rows()) before.push_back(ClientRectIn(row.wnd, form->Handle()));
     SetWindowPos(form->Handle(), nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
     Pump();
+    RECT outer;
+    GetWindowRect(form->Handle(), &outer);
+    EXPECT_EQ(outer.right - outer.left, 900) << "the window was not resized";
+    EXPECT_EQ(outer.bottom - outer.top, 700);
     ShowWindow(form->Handle(), SW_MAXIMIZE);
-    Pump(50);
+    EXPECT_TRUE(PumpUntil([&] { return IsZoomed(form->Handle()) != FALSE; })) << "the window was not maximised";
     std::size_t i = 0;
     for (const Row& row : Rows()) {
         const RECT after = ClientRectIn(row.wnd, form->Handle());
@@ -378,36 +446,96 @@ TEST_F(MainWindow, ResizingAndMaximisingMoveNothing) {
     }
 }
 
-// Per-monitor awareness: moving to a monitor of another DPI re-places and re-fonts everything.
+// Per-monitor awareness: moving to a monitor of another DPI re-places, re-sizes and re-fonts
+// everything, and a round of changes back to where it started leaves no GDI object behind.
 TEST_F(MainWindow, DpiChangeRescalesEveryRectangleAndFont) {
-    for (int dpi : {192, 120, ExpectedDpi()}) {
-        SCOPED_TRACE(dpi);
-        RECT suggested{100, 50, 100 + MulDiv(380, dpi, 96), 50 + MulDiv(386, dpi, 96)};
-        SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-        RECT outer;
-        GetWindowRect(form->Handle(), &outer);
-        EXPECT_TRUE(EqualRect(&outer, &suggested));
-        for (const Row& row : Rows()) {
-            SCOPED_TRACE(row.name);
-            const RECT rect = ClientRectIn(row.wnd, form->Handle());
-            EXPECT_EQ(rect.left, MulDiv(row.left, dpi, 96));
-            EXPECT_EQ(rect.top, MulDiv(row.top, dpi, 96));
-            LOGFONTW lf{};
-            GetObjectW(reinterpret_cast<HFONT>(SendMessageW(row.wnd, WM_GETFONT, 0, 0)), sizeof lf, &lf);
-            EXPECT_EQ(lf.lfHeight, -MulDiv(11, dpi, 96));
+    const HANDLE self = GetCurrentProcess();
+    std::vector<long> gdiAfterRound;
+    for (int round = 0; round < 3; ++round) {
+        for (int dpi : {192, 120, ExpectedDpi()}) {
+            SCOPED_TRACE(dpi);
+            RECT suggested{100, 50, 100 + MulDiv(380, dpi, 96), 50 + MulDiv(386, dpi, 96)};
+            SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+            // Where the system suggests, moved up onto the work area where it is too tall for it.
+            RECT work;
+            SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+            const LONG height = suggested.bottom - suggested.top;
+            const LONG top = std::max(work.top, std::min(suggested.top, work.bottom - height));
+            const RECT expected{suggested.left, top, suggested.right, top + height};
+            RECT outer;
+            GetWindowRect(form->Handle(), &outer);
+            EXPECT_TRUE(EqualRect(&outer, &expected))
+                << outer.left << "," << outer.top << " " << outer.right << "x" << outer.bottom;
+            for (const Row& row : Rows()) {
+                SCOPED_TRACE(row.name);
+                const RECT rect = ClientRectIn(row.wnd, form->Handle());
+                EXPECT_EQ(rect.left, MulDiv(row.left, dpi, 96));
+                EXPECT_EQ(rect.top, MulDiv(row.top, dpi, 96));
+                EXPECT_TRUE(HasItsDesignedSize(row, dpi));
+                LOGFONTW lf{};
+                GetObjectW(reinterpret_cast<HFONT>(SendMessageW(row.wnd, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+                EXPECT_EQ(lf.lfHeight, -MulDiv(11, dpi, 96));
+            }
+            // The title bar's icon is drawn at the new DPI's size, not stretched from the old one.
+            auto* icon = reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, ICON_SMALL, 0));
+            ICONINFO info{};
+            ASSERT_TRUE(GetIconInfo(icon, &info));
+            BITMAP bitmap{};
+            GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+            DeleteObject(info.hbmColor);
+            DeleteObject(info.hbmMask);
+            EXPECT_EQ(bitmap.bmWidth, GetSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(dpi)));
         }
-        const RECT label5 = ClientRectIn(form->Label5->Handle(), form->Handle());
-        EXPECT_EQ(label5.right - label5.left, MulDiv(177, dpi, 96));
-        // The title bar's icon is drawn at the new DPI's size, not stretched from the old one.
-        auto* icon = reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, ICON_SMALL, 0));
-        ICONINFO info{};
-        ASSERT_TRUE(GetIconInfo(icon, &info));
-        BITMAP bitmap{};
-        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
-        DeleteObject(info.hbmColor);
-        DeleteObject(info.hbmMask);
-        EXPECT_EQ(bitmap.bmWidth, GetSystemMetricsForDpi(SM_CXSMICON, static_cast<UINT>(dpi)));
+        Pump();
+        gdiAfterRound.push_back(testing_support::CountGdiObjects(self));
     }
+    // The first round leaves the system's caches for the new sizes; from then on the count holds.
+    ASSERT_GT(gdiAfterRound[0], 0) << "the GDI handle table could not be read";
+    EXPECT_LE(std::labs(gdiAfterRound[2] - gdiAfterRound[1]), 3)
+        << "live GDI objects after rounds of dpi changes: " << gdiAfterRound[1] << ", " << gdiAfterRound[2];
+}
+
+// Where the window goes on its monitor's work area, from its designed top-left (244, 137): where
+// it fits, there; otherwise moved the least that makes it fit; larger than the area, at its left
+// or top edge. Never centred, never shrunk.
+TEST(Placement, TheWholeWindowGoesOnTheWorkArea) {
+    const struct {
+        const char* what;
+        RECT work;
+        SIZE size;
+        POINT place;
+    } cases[] = {
+        {"96 dpi on 1024 x 768: as designed", {0, 0, 1024, 768}, {380, 386}, {244, 137}},
+        {"fits exactly", {0, 0, 624, 523}, {380, 386}, {244, 137}},
+        {"144 dpi on 800 x 600: left and up", {0, 0, 800, 600}, {570, 579}, {230, 21}},
+        {"1280 x 720 at 150 %, a 40-pixel taskbar", {0, 0, 1280, 680}, {570, 579}, {244, 101}},
+        {"1366 x 768 at 150 %, a 708-pixel work area", {0, 0, 1366, 708}, {570, 579}, {244, 129}},
+        {"taller than the work area: at its top", {0, 0, 1024, 500}, {570, 579}, {244, 0}},
+        {"wider and taller: at its top left", {0, 0, 500, 400}, {570, 579}, {0, 0}},
+        {"a taskbar on the left: right by its width", {300, 0, 1920, 1040}, {380, 386}, {300, 137}},
+        {"a taskbar at the top", {0, 150, 1920, 1080}, {380, 386}, {244, 150}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const POINT place = vcl::PlaceOnWorkArea({244, 137}, c.size, c.work);
+        EXPECT_EQ(place.x, c.place.x);
+        EXPECT_EQ(place.y, c.place.y);
+    }
+}
+
+// The verdict line is a live region, and only it: the first press sets its LiveSetting (what that
+// returns here is printed: Wine has no UI Automation) and raises its event, and the press works.
+TEST_F(MainWindow, TheVerdictIsALiveRegion) {
+    EXPECT_TRUE(form->Label6->LiveRegion());
+    for (const vcl::TLabel* label : {form->Label1, form->Label2, form->Label3, form->Label4, form->Label5})
+        EXPECT_FALSE(label->LiveRegion());
+    EXPECT_EQ(form->Label6->LiveSettingResult(), S_FALSE) << "set before any press";
+    Press(L"张三", L"李四");
+    EXPECT_EQ(WindowText(form->Label5->Handle()), L"张三--李四");
+    const HRESULT result = form->Label6->LiveSettingResult();
+    EXPECT_NE(result, S_FALSE) << "not set on the first press";
+    std::printf("IAccPropServices::SetHwndProp(Label6, LiveSetting, Polite) returned 0x%08lx\n",
+                static_cast<unsigned long>(result));
 }
 
 // The characters of `text` that the window's font cannot draw, and the realised face.
@@ -477,6 +605,12 @@ TEST_F(MainWindowFonts, EveryControlDrawsEveryCharacterItShowsAtTheDesignsSizeAt
             const TRealised realised = Realised(control.wnd, control.text);
             EXPECT_TRUE(realised.missing.empty())
                 << "no glyph for \"" << Utf8(realised.missing) << "\" in " << Utf8(realised.face);
+            // GetGlyphIndicesW misreports for a raster face, which holds one single-byte code page:
+            // the face must be an outline one, or its character set a Chinese one.
+            const BYTE charset = realised.metrics.tmCharSet;
+            EXPECT_TRUE((realised.metrics.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_VECTOR)) ||
+                        charset == GB2312_CHARSET || charset == CHINESEBIG5_CHARSET)
+                << Utf8(realised.face) << " is a raster face of character set " << int{charset};
             EXPECT_EQ(realised.metrics.tmHeight - realised.metrics.tmInternalLeading, MulDiv(11, dpi, 96));
             if (control.bold)
                 EXPECT_GE(realised.metrics.tmWeight, FW_BOLD);
@@ -558,7 +692,7 @@ private:
 // the layer's seam answers instead; the colours are the system's, set to a high-contrast scheme.
 TEST_F(MainWindow, HighContrastPaintsInTheSystemsColoursAndSwitchesAtOnce) {
     Press(L"张三", L"李四");
-    Pump(50);
+    RedrawWindow(form->Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);  // painted, for the picture
     EXPECT_TRUE(testing_support::WriteWindowPng(form->Handle(), L"ui-window-normal.png"));
     TSystemColors restore;
     TSystemColors::Set(
@@ -700,8 +834,8 @@ std::string Narrow(const wchar_t* text) {
 
 // Waits for the recording browser to log `count` lines, then a little longer to see no more.
 std::vector<std::string> WaitForBrowserLog(std::size_t count) {
-    for (int i = 0; i < 300 && BrowserLog().size() < count; ++i) Pump(100);
-    Pump(1500);
+    PumpUntil([&] { return BrowserLog().size() >= count; }, 30000);
+    Pump(WaitBudget(1500));
     return BrowserLog();
 }
 
@@ -736,31 +870,14 @@ TEST(Application, ClosingStraightAfterStartOpensTheExitPageOnceAndEnds) {
     const auto log = WaitForBrowserLog(before + 1);
     ASSERT_EQ(log.size(), before + 1);
     EXPECT_EQ(log.back(), Narrow(ExitPageUrl));
-    EXPECT_EQ(Narrow(ExitPageUrl), "http://www.velmora.example/suanming/qinglv/index.asp?tavu");
+    EXPECT_EQ(Narrow(ExitPageUrl), std::string("http://") + VELMORA_EXIT_HOST + "/suanming/qinglv/index.asp?tavu");
 }
 
-TEST(Application, MinimiseHidesTheFormAndTheTaskbarRestoresIt) {
-    vcl::TApplication application;
-    application.Initialize();
-    TForm1* main = nullptr;
-    application.CreateForm(main);
-    ShowWindow(application.Handle(), SW_SHOWNA);
-    main->Show();
-    Pump(50);
-    SendMessageW(main->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    Pump(50);
-    EXPECT_FALSE(IsWindowVisible(main->Handle()));
-    EXPECT_TRUE(IsIconic(application.Handle()));
-    SendMessageW(application.Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
-    Pump(50);
-    EXPECT_TRUE(IsWindowVisible(main->Handle()));
-    EXPECT_FALSE(IsIconic(application.Handle()));
-    main->OnClose = nullptr;  // no exit page from this test
-}
-
-// A main form captioned with the exe's name carries the taskbar button itself: no application
-// window is made, and minimising and restoring are the form's own.
-TEST(Application, AFormCaptionedWithTheExesNameIsTheTaskbarsOwn) {
+// Minimised with its minimise box, the form leaves the screen for the taskbar button; restored from
+// the button, it comes back. The button is an application window's, which owns the form, where the
+// form's caption is not the exe's name ("ui_tests" here); where it is, the form carries the button
+// itself and no application window is made.
+TEST(Application, MinimiseAndRestoreGoThroughTheTaskbarButton) {
     static constexpr vcl::TFormDesign kTitled = {
         .Left = 100,
         .Top = 100,
@@ -776,24 +893,41 @@ TEST(Application, AFormCaptionedWithTheExesNameIsTheTaskbarsOwn) {
     struct TTitledForm : vcl::TForm {
         explicit TTitledForm(vcl::TComponent* owner) : TForm(owner, kTitled) {}
     };
-    vcl::TApplication application;
-    application.Initialize();
-    TTitledForm* main = nullptr;
-    application.CreateForm(main);
-    EXPECT_EQ(application.Handle(), nullptr);
-    EXPECT_EQ(GetWindow(main->Handle(), GW_OWNER), nullptr);
-    EXPECT_NE(SendMessageW(main->Handle(), WM_GETICON, ICON_BIG, 0), 0);
-    main->Show();
-    Pump(50);
-    application.Minimize();
-    Pump(50);
-    EXPECT_TRUE(IsIconic(main->Handle()));
-    application.Restore();
-    Pump(50);
-    EXPECT_TRUE(IsWindowVisible(main->Handle()));
-    EXPECT_FALSE(IsIconic(main->Handle()));
+    for (const bool titled : {false, true}) {
+        SCOPED_TRACE(titled ? "captioned with the exe's name" : "as designed");
+        vcl::TApplication application;
+        application.Initialize();
+        vcl::TForm* main = nullptr;
+        if (titled) {
+            TTitledForm* form = nullptr;
+            application.CreateForm(form);
+            main = form;
+        } else {
+            TForm1* form = nullptr;
+            application.CreateForm(form);
+            if (form) form->OnClose = nullptr;  // no exit page from this test
+            main = form;
+        }
+        ASSERT_TRUE(main);
+        EXPECT_EQ(application.Handle() == nullptr, titled);
+        HWND taskbar = titled ? main->Handle() : application.Handle();
+        EXPECT_EQ(GetWindow(main->Handle(), GW_OWNER), titled ? nullptr : taskbar);
+        EXPECT_NE(SendMessageW(taskbar, WM_GETICON, ICON_BIG, 0), 0);
+        if (!titled) ShowWindow(taskbar, SW_SHOWNA);
+        main->Show();
+        Pump();
+        SendMessageW(main->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        EXPECT_TRUE(PumpUntil([&] { return IsIconic(taskbar) && (titled || !IsWindowVisible(main->Handle())); }))
+            << "not down to the taskbar button";
+        SendMessageW(taskbar, WM_SYSCOMMAND, SC_RESTORE, 0);
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main->Handle()) && !IsIconic(main->Handle()); }))
+            << "not back from the taskbar button";
+        EXPECT_FALSE(IsIconic(taskbar));
+    }
 }
 
+// The manifest as the running program sees it. (The icon and the manifest in the exe itself are
+// tests/pe/check-exe's.)
 TEST(Resources, ManifestAsksForPerMonitorV2WithFallbacks) {
     wchar_t value[128] = {};
     SIZE_T written = 0;
@@ -809,34 +943,6 @@ TEST(Resources, ManifestAsksForPerMonitorV2WithFallbacks) {
     std::wstring lower(path);
     std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
     EXPECT_NE(lower.find(L"winsxs"), std::wstring::npos);
-}
-
-TEST(Resources, MainIconHasExactly16And32PixelImagesAt256Colours) {
-#pragma pack(push, 2)
-    struct Entry {
-        BYTE width, height, colors, reserved;
-        WORD planes, bitCount;
-        DWORD bytes;
-        WORD id;
-    };
-    struct Directory {
-        WORD reserved, type, count;
-        Entry entries[1];
-    };
-#pragma pack(pop)
-    HRSRC group = FindResourceW(nullptr, L"MAINICON", MAKEINTRESOURCEW(14));
-    ASSERT_TRUE(group);
-    const auto* directory = static_cast<const Directory*>(LockResource(LoadResource(nullptr, group)));
-    ASSERT_EQ(directory->count, 2);
-    std::vector<int> sizes;
-    for (int i = 0; i < directory->count; ++i) {
-        const Entry& entry = directory->entries[i];
-        EXPECT_EQ(entry.bitCount, 8);
-        EXPECT_EQ(entry.width, entry.height);
-        sizes.push_back(entry.width);
-    }
-    std::sort(sizes.begin(), sizes.end());
-    EXPECT_EQ(sizes, (std::vector<int>{16, 32}));
 }
 
 }  // namespace
