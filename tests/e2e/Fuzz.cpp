@@ -565,6 +565,12 @@ int main(int argc, char** argv) {
         }
         velmora = copy;
     }
+    // What an earlier test left on the clipboard (a million characters, say) is no part of the
+    // stream: a WM_PASTE pastes what the fuzzer chose, which is nothing.
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
     TRandom random(seed);
     std::vector<TMessage> stream;
     stream.reserve(static_cast<std::size_t>(count));
