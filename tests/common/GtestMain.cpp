@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < tests.total_test_suite_count() && !matched; ++i) {
             const testing::TestSuite& suite = *tests.GetTestSuite(i);
             for (int j = 0; j < suite.total_test_count() && !matched; ++j)
-                matched = Matches(pattern.c_str(), (std::string(suite.name()) + "." + suite.GetTestInfo(j)->name()).c_str());
+                matched =
+                    Matches(pattern.c_str(), (std::string(suite.name()) + "." + suite.GetTestInfo(j)->name()).c_str());
         }
         if (!matched) {
             std::fprintf(stderr, "FAILED: the filter's pattern \"%s\" matches no test\n", pattern.c_str());

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/MessageBoxes.h"
 #include "tests/e2e/Driver.h"
 
 namespace {
@@ -35,19 +36,19 @@ using namespace e2e;
 // modal loop; the window by hand would end or wait too, and neither could go on:
 bool Skipped(UINT msg) {
     switch (msg) {
-    case WM_DESTROY:           // the window by hand posts its quit here, as a main window does
-    case WM_CLOSE:             // closing
-    case WM_QUERYENDSESSION:   // ending the session
-    case WM_QUIT:              // quitting
-    case WM_ENDSESSION:        // ending the session
-    case WM_CONTEXTMENU:       // a context or system menu: a modal loop
-    case WM_SYSCOMMAND:        // close, move, size, the system menu
-    case WM_SYSKEYDOWN:        // Alt+F4, Alt+Space
+    case WM_DESTROY:          // the window by hand posts its quit here, as a main window does
+    case WM_CLOSE:            // closing
+    case WM_QUERYENDSESSION:  // ending the session
+    case WM_QUIT:             // quitting
+    case WM_ENDSESSION:       // ending the session
+    case WM_CONTEXTMENU:      // a context or system menu: a modal loop
+    case WM_SYSCOMMAND:       // close, move, size, the system menu
+    case WM_SYSKEYDOWN:       // Alt+F4, Alt+Space
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
     case WM_SYSDEADCHAR:
-    case WM_RBUTTONUP:         // DefWindowProc turns it into WM_CONTEXTMENU
-    case WM_INITMENU:          // menus
+    case WM_RBUTTONUP:  // DefWindowProc turns it into WM_CONTEXTMENU
+    case WM_INITMENU:   // menus
     case WM_INITMENUPOPUP:
     case WM_MENUSELECT:
     case WM_MENUCHAR:
@@ -60,7 +61,7 @@ bool Skipped(UINT msg) {
     case WM_ENTERMENULOOP:
     case WM_EXITMENULOOP:
     case WM_NEXTMENU:
-    case 0x0313:               // WM_POPUPSYSTEMMENU
+    case 0x0313:  // WM_POPUPSYSTEMMENU
         return true;
     default:
         // Clicks in the frame and title bar start the move and size loops or the system menu.
@@ -75,13 +76,55 @@ bool MenuKey(WPARAM key) { return key == VK_APPS || key == VK_F10 || key == VK_M
 // The messages our window procedures and subclasses handle, and others a control acts on, drawn
 // more often than the rest.
 constexpr UINT kHandled[] = {
-    WM_NCCREATE, WM_CREATE, WM_NCDESTROY, WM_DPICHANGED, WM_SETTINGCHANGE, WM_SYSCOLORCHANGE, WM_ACTIVATE,
-    WM_SETFOCUS, WM_KILLFOCUS, WM_SIZE, WM_ERASEBKGND, WM_PAINT, WM_PRINTCLIENT, WM_NCPAINT, WM_NCCALCSIZE,
-    WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC, WM_CTLCOLORLISTBOX, WM_CTLCOLORBTN, WM_COMMAND, WM_DRAWITEM, WM_SETTEXT,
-    WM_GETTEXT, WM_GETTEXTLENGTH, WM_SETFONT, WM_GETICON, WM_GETMINMAXINFO, WM_MOUSEMOVE, WM_MOUSELEAVE,
-    WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_CAPTURECHANGED, WM_GETDLGCODE, WM_CHAR, WM_KEYDOWN,
-    BM_CLICK, BM_GETSTATE, BM_SETSTATE, BM_SETSTYLE, EM_SETLIMITTEXT, EM_REPLACESEL, LB_ADDSTRING,
-    LB_RESETCONTENT, LB_GETTEXT, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_STYLECHANGED, WM_SHOWWINDOW,
+    WM_NCCREATE,
+    WM_CREATE,
+    WM_NCDESTROY,
+    WM_DPICHANGED,
+    WM_SETTINGCHANGE,
+    WM_SYSCOLORCHANGE,
+    WM_ACTIVATE,
+    WM_SETFOCUS,
+    WM_KILLFOCUS,
+    WM_SIZE,
+    WM_ERASEBKGND,
+    WM_PAINT,
+    WM_PRINTCLIENT,
+    WM_NCPAINT,
+    WM_NCCALCSIZE,
+    WM_CTLCOLOREDIT,
+    WM_CTLCOLORSTATIC,
+    WM_CTLCOLORLISTBOX,
+    WM_CTLCOLORBTN,
+    WM_COMMAND,
+    WM_DRAWITEM,
+    WM_SETTEXT,
+    WM_GETTEXT,
+    WM_GETTEXTLENGTH,
+    WM_SETFONT,
+    WM_GETICON,
+    WM_GETMINMAXINFO,
+    WM_MOUSEMOVE,
+    WM_MOUSELEAVE,
+    WM_LBUTTONDOWN,
+    WM_LBUTTONUP,
+    WM_LBUTTONDBLCLK,
+    WM_CAPTURECHANGED,
+    WM_GETDLGCODE,
+    WM_CHAR,
+    WM_KEYDOWN,
+    BM_CLICK,
+    BM_GETSTATE,
+    BM_SETSTATE,
+    BM_SETSTYLE,
+    EM_SETLIMITTEXT,
+    EM_REPLACESEL,
+    LB_ADDSTRING,
+    LB_RESETCONTENT,
+    LB_GETTEXT,
+    WM_WINDOWPOSCHANGING,
+    WM_WINDOWPOSCHANGED,
+    WM_STYLECHANGED,
+    WM_SHOWWINDOW,
 };
 
 // A stream from a seed: splitmix64.
@@ -344,28 +387,46 @@ private:
 
 const char* Name(UINT msg) {
     switch (msg) {
-    case WM_NCCREATE: return "WM_NCCREATE";
-    case WM_CREATE: return "WM_CREATE";
-    case WM_NCDESTROY: return "WM_NCDESTROY";
-    case WM_DPICHANGED: return "WM_DPICHANGED";
-    case WM_SETTEXT: return "WM_SETTEXT";
-    case WM_GETTEXT: return "WM_GETTEXT";
-    case WM_DRAWITEM: return "WM_DRAWITEM";
-    case WM_COMMAND: return "WM_COMMAND";
-    case WM_NCCALCSIZE: return "WM_NCCALCSIZE";
-    case WM_GETMINMAXINFO: return "WM_GETMINMAXINFO";
-    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
-    case WM_LBUTTONUP: return "WM_LBUTTONUP";
-    case EM_REPLACESEL: return "EM_REPLACESEL";
-    case EM_SETLIMITTEXT: return "EM_SETLIMITTEXT";
-    case WM_SETFONT: return "WM_SETFONT";
-    case WM_SETICON: return "WM_SETICON";
-    default: return "";
+    case WM_NCCREATE:
+        return "WM_NCCREATE";
+    case WM_CREATE:
+        return "WM_CREATE";
+    case WM_NCDESTROY:
+        return "WM_NCDESTROY";
+    case WM_DPICHANGED:
+        return "WM_DPICHANGED";
+    case WM_SETTEXT:
+        return "WM_SETTEXT";
+    case WM_GETTEXT:
+        return "WM_GETTEXT";
+    case WM_DRAWITEM:
+        return "WM_DRAWITEM";
+    case WM_COMMAND:
+        return "WM_COMMAND";
+    case WM_NCCALCSIZE:
+        return "WM_NCCALCSIZE";
+    case WM_GETMINMAXINFO:
+        return "WM_GETMINMAXINFO";
+    case WM_LBUTTONDOWN:
+        return "WM_LBUTTONDOWN";
+    case WM_LBUTTONUP:
+        return "WM_LBUTTONUP";
+    case EM_REPLACESEL:
+        return "EM_REPLACESEL";
+    case EM_SETLIMITTEXT:
+        return "EM_SETLIMITTEXT";
+    case WM_SETFONT:
+        return "WM_SETFONT";
+    case WM_SETICON:
+        return "WM_SETICON";
+    default:
+        return "";
     }
 }
 
-const char* const kTargetNames[kTargets] = {"the form", "Label1", "Label2", "Label3", "Label4", "Label5", "Label6",
-                                            "FlatEdit1", "FlatEdit2", "FlatButton1", "FlatListBox1", "the taskbar's window"};
+const char* const kTargetNames[kTargets] = {"the form",  "Label1",      "Label2",       "Label3",
+                                            "Label4",    "Label5",      "Label6",       "FlatEdit1",
+                                            "FlatEdit2", "FlatButton1", "FlatListBox1", "the taskbar's window"};
 
 std::string Describe(const TMessage& m, int index) {
     char wp[64], lp[64], text[320];
@@ -433,32 +494,16 @@ public:
     std::wstring Press() const {
         DWORD_PTR result = 0;
         for (int field : {7, 8})
-            SendMessageTimeoutW(windows_.wnd[field], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(field == 7 ? L"张三" : L"李四"),
-                                SMTO_ABORTIFHUNG, WaitBudget(5000), &result);
+            SendMessageTimeoutW(windows_.wnd[field], WM_SETTEXT, 0,
+                                reinterpret_cast<LPARAM>(field == 7 ? L"张三" : L"李四"), SMTO_ABORTIFHUNG,
+                                WaitBudget(5000), &result);
         SendMessageTimeoutW(windows_.wnd[9], BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result);
         return WindowText(windows_.wnd[5]);
     }
 
 private:
     // A dialog-class window of the target's own: the run-time's or the layer's message box.
-    struct TFind {
-        DWORD pid;
-        bool found;
-    };
-    static BOOL CALLBACK FindBox(HWND wnd, LPARAM lp) {
-        auto& find = *reinterpret_cast<TFind*>(lp);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(wnd, &pid);
-        wchar_t name[16] = {};
-        GetClassNameW(wnd, name, 16);
-        if (pid == find.pid && IsWindowVisible(wnd) && std::wcscmp(name, L"#32770") == 0) find.found = true;
-        return !find.found;
-    }
-    bool ErrorBox() const {
-        TFind find{GetProcessId(app_->Process()), false};
-        EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&find));
-        return find.found;
-    }
+    bool ErrorBox() const { return testing_support::FindMessageBox(GetProcessId(app_->Process())) != nullptr; }
 
     std::unique_ptr<TVelmora> app_;
     TWindows windows_;
@@ -611,9 +656,10 @@ int main(int argc, char** argv) {
         if (explain(death, velmora, byHand, "velmora", "by hand")) ++unshared;
     const bool pressed = press == L"张三--李四";
     if (!pressed) std::printf("the last press shows \"%s\", not 张三--李四\n", Utf8(press).c_str());
-    std::printf("fuzz seed %llu%s: %d messages in %.1f s; velmora %zu deaths, by hand %zu, not shared %d; last press %s\n",
-                static_cast<unsigned long long>(seed), renamed ? " (renamed)" : "", count,
-                (GetTickCount() - start) / 1000.0, ours.size(), theirs.size(), unshared, pressed ? "right" : "WRONG");
+    std::printf(
+        "fuzz seed %llu%s: %d messages in %.1f s; velmora %zu deaths, by hand %zu, not shared %d; last press %s\n",
+        static_cast<unsigned long long>(seed), renamed ? " (renamed)" : "", count, (GetTickCount() - start) / 1000.0,
+        ours.size(), theirs.size(), unshared, pressed ? "right" : "WRONG");
     if (!copy.empty()) DeleteFileW(copy.c_str());
     return unshared == 0 && pressed ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include <oleacc.h>
 
 #include "compat/Compat.h"
+#include "tests/common/MessageBoxes.h"
 #include "tests/common/Screenshot.h"
 #include "tests/e2e/Driver.h"
 
@@ -229,21 +230,9 @@ std::vector<HWND> OtherWindows(const TVelmora& app) {
 std::wstring WaitForBox(const TVelmora& app, HWND& box) {
     std::string seen;
     box = nullptr;
-    WaitUntil(
-        [&] {
-            const std::vector<HWND> others = OtherWindows(app);
-            box = others.empty() ? nullptr : others[0];
-            return box != nullptr;
-        },
-        10000, [] { return std::string(); }, seen);
-    if (!box) return {};
-    std::wstring text = WindowText(box) + L": ";
-    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[16] = {};
-        GetClassNameW(child, name, 16);
-        if (lstrcmpiW(name, L"Static") == 0) text += WindowText(child);
-    }
-    return text;
+    WaitUntil([&] { return (box = testing_support::FindMessageBox(app.ProcessId())) != nullptr; }, 10000,
+              [] { return std::string(); }, seen);
+    return box ? testing_support::MessageBoxText(box) : std::wstring();
 }
 
 // A handler's failure, in a build of Velmora whose handlers fail on request (FailingHandlers.cpp):

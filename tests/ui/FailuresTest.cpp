@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/common/GdiObjects.h"
+#include "tests/common/MessageBoxes.h"
 #include "ui/Unit1.h"
 
 // C++'s replaceable allocation functions are this test program's seam for running out of memory:
@@ -23,17 +24,18 @@
 namespace {
 constexpr long kDisarmed = -1, kFailed = -2;
 std::atomic<long> allocationsBeforeFailure{kDisarmed};
-}
+}  // namespace
 
 void* operator new(std::size_t size) {
     long left = allocationsBeforeFailure.load();
-    while (left >= 0 && !allocationsBeforeFailure.compare_exchange_weak(left, left == 0 ? kFailed : left - 1)) {
-    }
+    while (left >= 0 && !allocationsBeforeFailure.compare_exchange_weak(left, left == 0 ? kFailed : left - 1)) {}
     if (left == 0) throw std::bad_alloc();
     if (void* memory = HeapAlloc(GetProcessHeap(), 0, size ? size : 1)) return memory;
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return HeapAlloc(GetProcessHeap(), 0, size ? size : 1); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return HeapAlloc(GetProcessHeap(), 0, size ? size : 1);
+}
 void operator delete(void* memory) noexcept { HeapFree(GetProcessHeap(), 0, memory); }
 void operator delete(void* memory, std::size_t) noexcept { HeapFree(GetProcessHeap(), 0, memory); }
 
@@ -45,8 +47,9 @@ void Disarm() { allocationsBeforeFailure = kDisarmed; }
 
 std::string Utf8(const std::wstring& text) {
     std::string out(text.size() * 3 + 1, '\0');
-    out.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                                            out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
+    out.resize(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                                     out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
     return out;
 }
 
@@ -79,29 +82,17 @@ public:
     }
 
 private:
-    static BOOL CALLBACK FindBox(HWND wnd, LPARAM lp) {
-        auto& self = *reinterpret_cast<TBoxWatcher*>(lp);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(wnd, &pid);
-        wchar_t name[16] = {};
-        GetClassNameW(wnd, name, 16);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(wnd) || lstrcmpW(name, L"#32770") != 0) return TRUE;
-        std::wstring text = WindowText(wnd) + L": ";
-        for (HWND child = GetWindow(wnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            GetClassNameW(child, name, 16);
-            if (lstrcmpiW(name, L"Static") == 0) text += WindowText(child);
-        }
-        EnterCriticalSection(&self.lock_);
-        self.boxes_.push_back(text);
-        LeaveCriticalSection(&self.lock_);
-        PostMessageW(wnd, WM_COMMAND, IDOK, 0);
-        for (int i = 0; i < 500 && IsWindow(wnd); ++i) Sleep(10);  // gone before boxes are looked for again
-        return FALSE;
-    }
     static DWORD WINAPI Watch(void* self) {
         auto& watcher = *static_cast<TBoxWatcher*>(self);
         while (!watcher.stop_) {
-            EnumWindows(&FindBox, reinterpret_cast<LPARAM>(self));
+            if (HWND box = testing_support::FindMessageBox(GetCurrentProcessId())) {
+                const std::wstring text = testing_support::MessageBoxText(box);
+                EnterCriticalSection(&watcher.lock_);
+                watcher.boxes_.push_back(text);
+                LeaveCriticalSection(&watcher.lock_);
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                for (int i = 0; i < 500 && IsWindow(box); ++i) Sleep(10);  // gone before boxes are looked for again
+            }
             Sleep(10);
         }
         return 0;
@@ -141,40 +132,54 @@ int FormWindows() {
 
 // Every allocation of the form's making fails in its turn: each time the box says memory ran
 // out, the application ends without running with exit code 1, and nothing of the form is left.
+// The sweep runs twice: the first boxes leave the system's caches for boxes behind (a few objects,
+// made now at the first box, now a few boxes later), so a leak shows as growth over the second.
 TEST(Failures, OutOfMemoryWhileTheFormIsBuiltIsReportedAndEndsTheProgram) {
     TBoxWatcher watcher;
-    long failures = 0, gdiAfterFirst = 0, gdiAfterLast = 0;
-    for (long n = 0;; ++n) {
-        SCOPED_TRACE(n);
-        vcl::TApplication application;
-        application.Initialize();
-        TForm1* form = nullptr;
-        FailAllocation(n);
-        application.CreateForm(form);
-        const bool failed = AllocationFailed();
-        Disarm();
-        if (!failed) {  // n is past the last allocation: the form was built
-            ASSERT_TRUE(form);
-            EXPECT_EQ(application.ExitCode(), 0);
-            form->OnClose = nullptr;
-            break;
+    const auto sweep = [] {
+        long failures = 0;
+        for (long n = 0;; ++n) {
+            SCOPED_TRACE(n);
+            vcl::TApplication application;
+            application.Initialize();
+            TForm1* form = nullptr;
+            FailAllocation(n);
+            application.CreateForm(form);
+            const bool failed = AllocationFailed();
+            Disarm();
+            if (!failed) {  // n is past the last allocation: the form was built
+                EXPECT_TRUE(form);
+                EXPECT_EQ(application.ExitCode(), 0);
+                if (form) form->OnClose = nullptr;
+                return failures;
+            }
+            ++failures;
+            EXPECT_EQ(form, nullptr);
+            EXPECT_TRUE(application.Terminated());
+            EXPECT_EQ(application.ExitCode(), 1);
+            application.Run();  // returns at once
+            EXPECT_EQ(FormWindows(), 0);
+            if (n >= 2000) {
+                ADD_FAILURE() << "the form never got built";
+                return failures;
+            }
         }
-        ++failures;
-        EXPECT_EQ(form, nullptr);
-        EXPECT_TRUE(application.Terminated());
-        EXPECT_EQ(application.ExitCode(), 1);
-        application.Run();  // returns at once
-        EXPECT_EQ(FormWindows(), 0);
-        // The first box leaves the system's caches for boxes behind; from then on the count holds.
-        (n == 0 ? gdiAfterFirst : gdiAfterLast) = testing_support::CountGdiObjects(GetCurrentProcess());
-        ASSERT_LT(n, 2000) << "the form never got built";
-    }
+    };
+    const long failures = sweep();
+    const long gdiAfterFirst = testing_support::CountGdiObjects(GetCurrentProcess());
+    // One-time state (what the first successful build leaves in statics) makes the second sweep shorter.
+    const long failuresAgain = sweep();
+    EXPECT_GT(failuresAgain, 0);
+    const long gdiAfterSecond = testing_support::CountGdiObjects(GetCurrentProcess());
     const std::vector<std::wstring> boxes = watcher.Boxes();
-    ASSERT_EQ(static_cast<long>(boxes.size()), failures) << "one box per failure";
+    ASSERT_EQ(static_cast<long>(boxes.size()), failures + failuresAgain) << "one box per failure";
     for (const std::wstring& box : boxes) EXPECT_EQ(box, L"ui_tests: \u5185\u5B58\u4E0D\u8DB3\u3002") << Utf8(box);
-    std::printf("%ld allocations while the form is built, each failed once\n", failures);
+    std::printf(
+        "%ld allocations while the form is built, then %ld, each failed once; live GDI objects after "
+        "the first sweep %ld, after the second %ld\n",
+        failures, failuresAgain, gdiAfterFirst, gdiAfterSecond);
     ASSERT_GT(gdiAfterFirst, 0) << "the GDI handle table could not be read";
-    EXPECT_LE(std::labs(gdiAfterLast - gdiAfterFirst), 3) << "what was made before a failure is released";
+    EXPECT_LE(std::labs(gdiAfterSecond - gdiAfterFirst), 3) << "what was made before a failure is released";
 }
 
 HWND WINAPI NoFormWindow(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWORD style, int x, int y, int width,
@@ -222,7 +227,8 @@ TEST(Failures, TheMessageLoopReportsAThrowingHandlerAndGoesOn) {
     ASSERT_TRUE(form);
     int presses = 0;
     form->FlatButton1->OnClick = [&, press = form->FlatButton1->OnClick](vcl::TObject& sender) {
-        if (++presses == 1) throw std::runtime_error("\u6D4B\u8BD5\uFF1A\u6309\u4E0B\u5931\u8D25");  // "test: the press fails"
+        if (++presses == 1)
+            throw std::runtime_error("\u6D4B\u8BD5\uFF1A\u6309\u4E0B\u5931\u8D25");  // "test: the press fails"
         press(sender);
     };
     form->OnClose = [](vcl::TObject&, vcl::TCloseAction&) {
@@ -298,13 +304,17 @@ struct TLook {
     LRESULT bigIcon, smallIcon;
     bool operator==(const TLook& other) const {
         auto same = [](const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; };
-        return dpi == other.dpi && std::equal(rects.begin(), rects.end(), other.rects.begin(), other.rects.end(), same) &&
+        return dpi == other.dpi &&
+               std::equal(rects.begin(), rects.end(), other.rects.begin(), other.rects.end(), same) &&
                fonts == other.fonts && bigIcon == other.bigIcon && smallIcon == other.smallIcon;
     }
 };
 
 TLook LookOf(const TForm1& form) {
-    TLook look{form.Dpi(), {}, {}, SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0),
+    TLook look{form.Dpi(),
+               {},
+               {},
+               SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0),
                SendMessageW(form.Handle(), WM_GETICON, ICON_SMALL, 0)};
     RECT rect;
     GetWindowRect(form.Handle(), &rect);

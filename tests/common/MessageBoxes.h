@@ -1,0 +1,51 @@
+#pragma once
+// Message boxes, as the tests find and read them: a program's own or another's.
+
+#include <windows.h>
+
+#include <string>
+
+namespace testing_support {
+
+// A window's text through WM_GETTEXT, which reaches a control of another thread or process.
+inline std::wstring TextOf(HWND wnd) {
+    wchar_t text[1024] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(wnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &copied);
+    return text;
+}
+
+struct TBoxSearch {
+    DWORD pid;
+    HWND box;
+};
+
+inline BOOL CALLBACK FindBoxOf(HWND wnd, LPARAM lp) {
+    auto& search = *reinterpret_cast<TBoxSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(wnd, &owner);
+    wchar_t name[16] = {};
+    GetClassNameW(wnd, name, 16);
+    if (owner == search.pid && IsWindowVisible(wnd) && lstrcmpW(name, L"#32770") == 0) search.box = wnd;
+    return search.box == nullptr;
+}
+
+// A visible message box of the process (a window of the dialog class), or nullptr.
+inline HWND FindMessageBox(DWORD pid) {
+    TBoxSearch search{pid, nullptr};
+    EnumWindows(&FindBoxOf, reinterpret_cast<LPARAM>(&search));
+    return search.box;
+}
+
+// The box as "title: text", the text being its static controls'.
+inline std::wstring MessageBoxText(HWND box) {
+    std::wstring text = TextOf(box) + L": ";
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        if (lstrcmpiW(name, L"Static") == 0) text += TextOf(child);
+    }
+    return text;
+}
+
+}  // namespace testing_support
