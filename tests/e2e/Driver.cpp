@@ -318,27 +318,36 @@ void MovePointerOnce() {
     }
 }
 
-TScreenSize::TScreenSize(int width, int height)
-    : width_(GetSystemMetrics(SM_CXSCREEN)), height_(GetSystemMetrics(SM_CYSCREEN)) {
+namespace {
+
+// The virtual desktop at a size, once the program's own view has it; the pointer is then somewhere
+// new to Wine, as on a new display, and is moved once so that the next click is not lost to that.
+bool ResizeScreen(int width, int height) {
     DEVMODEW mode{};
     mode.dmSize = sizeof mode;
     mode.dmPelsWidth = static_cast<DWORD>(width);
     mode.dmPelsHeight = static_cast<DWORD>(height);
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-    changed_ = ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL;
+    bool changed = ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) == DISP_CHANGE_SUCCESSFUL;
     std::string seen;
-    changed_ = changed_ && WaitUntil([&] { return GetSystemMetrics(SM_CXSCREEN) == width; }, 5000,
-                                     [] { return std::string(); }, seen);
-    MovePointerOnce();  // the pointer is somewhere new to Wine now, as on a new display
+    changed =
+        changed &&
+        WaitUntil([&] { return GetSystemMetrics(SM_CXSCREEN) == width && GetSystemMetrics(SM_CYSCREEN) == height; },
+                  5000, [] { return std::string(); }, seen);
+    MovePointerOnce();
+    return changed;
 }
 
+}  // namespace
+
+TScreenSize::TScreenSize(int width, int height)
+    : width_(GetSystemMetrics(SM_CXSCREEN)),
+      height_(GetSystemMetrics(SM_CYSCREEN)),
+      changed_(ResizeScreen(width, height)) {}
+
 TScreenSize::~TScreenSize() {
-    DEVMODEW mode{};
-    mode.dmSize = sizeof mode;
-    mode.dmPelsWidth = static_cast<DWORD>(width_);
-    mode.dmPelsHeight = static_cast<DWORD>(height_);
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-    ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr);
+    if (!ResizeScreen(width_, height_))
+        std::fprintf(stderr, "the virtual desktop did not go back to %dx%d\n", width_, height_);
 }
 
 TWinEventListener::TWinEventListener(DWORD processId, DWORD event)

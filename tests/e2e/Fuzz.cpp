@@ -493,10 +493,11 @@ public:
     // A press as a test by messages: the two names in, the button clicked, the pair line read.
     std::wstring Press() const {
         DWORD_PTR result = 0;
-        for (int field : {7, 8})
+        for (int field : {7, 8}) {
             SendMessageTimeoutW(windows_.wnd[field], WM_SETTEXT, 0,
                                 reinterpret_cast<LPARAM>(field == 7 ? L"张三" : L"李四"), SMTO_ABORTIFHUNG,
                                 WaitBudget(5000), &result);
+        }
         SendMessageTimeoutW(windows_.wnd[9], BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result);
         return WindowText(windows_.wnd[5]);
     }

@@ -540,14 +540,17 @@ TEST_F(Velmora, EachPressAnnouncesTheVerdict) {
     HWND label6 = app.Control("Label6"), button = app.Control("FlatButton1");
     ASSERT_TRUE(app.Activate());
     ASSERT_TRUE(TypeAndWait(app.Control("FlatEdit1"), L"张三"));
+    std::wstring name1 = L"张三";
     for (std::size_t press = 1; press <= 3; ++press) {
         SCOPED_TRACE(press);
         Click(button);
+        ASSERT_TRUE(TextIs(app.Control("Label5"), name1 + L"--")) << "the press did not happen";
         std::string seen;
         EXPECT_TRUE(WaitUntil([&] { return listener.Heard().size() >= press; }, 10000,
                               [&] { return std::to_string(listener.Heard().size()) + " events"; }, seen))
             << seen;
-        Type(L"!");
+        ASSERT_TRUE(TypeAndWait(app.Control("FlatEdit1"), L"!"));
+        name1 += L"!";
     }
     const std::vector<HWND> heard = listener.Heard();
     EXPECT_EQ(heard, std::vector<HWND>(3, label6)) << "one event for Label6 per press, and none for another window";
