@@ -14,6 +14,8 @@
 // does not share, or if the last press is wrong.
 #include <windows.h>
 
+#include <dbt.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -167,8 +169,10 @@ struct TMessage {
 // What the system copies into the receiving process, by what the pointer parameter points at.
 enum class TCopied { No, String, Buffer, Struct };
 
-TCopied CopiedParameter(UINT msg) {
+TCopied CopiedParameter(UINT msg, WPARAM wp) {
     switch (msg) {
+    case WM_DEVICECHANGE:  // the device events (0x8000 and up) carry a DEV_BROADCAST_HDR of the size it says
+        return (wp & 0x8000) ? TCopied::Struct : TCopied::No;
     case WM_SETTEXT:
     case WM_SETTINGCHANGE:
     case WM_DEVMODECHANGE:
@@ -289,7 +293,8 @@ TMessage Draw(TRandom& random) {
     m.payload = random.Next();
     // Posted now and then: a message whose pointer the system would copy cannot be posted, and a
     // posted timer message's lParam is a function that the dispatch would call.
-    m.post = CopiedParameter(m.msg) == TCopied::No && m.msg != WM_TIMER && m.msg != 0x0118 && random.Below(8) == 0;
+    m.post =
+        CopiedParameter(m.msg, m.wp) == TCopied::No && m.msg != WM_TIMER && m.msg != 0x0118 && random.Below(8) == 0;
     return m;
 }
 
@@ -298,7 +303,7 @@ TMessage Draw(TRandom& random) {
 class TPayload {
 public:
     TPayload(const TMessage& m, const TWindows& windows, WPARAM& wp, LPARAM& lp) {
-        const TCopied copied = CopiedParameter(m.msg);
+        const TCopied copied = CopiedParameter(m.msg, wp);
         if (copied == TCopied::No) return;
         TRandom random(m.payload);
         for (auto& word : bytes_) word = random.Next();
@@ -353,6 +358,10 @@ public:
         }
         case WM_HELP:
             reinterpret_cast<HELPINFO*>(raw)->cbSize = sizeof(HELPINFO);
+            break;
+        case WM_DEVICECHANGE:
+            reinterpret_cast<DEV_BROADCAST_HDR*>(raw)->dbch_size =
+                static_cast<DWORD>(sizeof(DEV_BROADCAST_HDR) + random.Below(1024));
             break;
         case SBM_SETSCROLLINFO:
         case SBM_GETSCROLLINFO:
@@ -434,7 +443,7 @@ std::string Describe(const TMessage& m, int index) {
         std::snprintf(wp, sizeof wp, "%s's window", kTargetNames[m.wpWindow]);
     else
         std::snprintf(wp, sizeof wp, "0x%llx", static_cast<unsigned long long>(m.wp));
-    if (CopiedParameter(m.msg) != TCopied::No)
+    if (CopiedParameter(m.msg, m.wp) != TCopied::No)
         std::snprintf(lp, sizeof lp, "memory the system copies");
     else if (m.lpWindow >= 0)
         std::snprintf(lp, sizeof lp, "%s's window", kTargetNames[m.lpWindow]);

@@ -250,6 +250,29 @@ TEST_F(MainWindow, StylesKeepTextLiteralAndTheButtonOutOfTheTabOrder) {
     EXPECT_NE(SendMessageW(form->FlatButton1->Handle(), WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON, 0);
 }
 
+// A word-break procedure is a function the edit calls: set from another thread (of another
+// program, as far as the edit can tell) it is refused; the program's own thread may still set one.
+int CALLBACK BreakNowhere(LPWSTR, int, int, int) { return 0; }
+
+DWORD WINAPI SetBreakProcedure(void* edit) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(static_cast<HWND>(edit), EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(&BreakNowhere),
+                        SMTO_NORMAL, 5000, &result);
+    return 0;
+}
+
+TEST_F(MainWindow, OnlyTheProgramItselfSetsAWordBreakProcedure) {
+    for (HWND edit : {form->FlatEdit1->Handle(), form->FlatEdit2->Handle()}) {
+        HANDLE thread = CreateThread(nullptr, 0, &SetBreakProcedure, edit, 0, nullptr);
+        ASSERT_TRUE(thread);
+        EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
+        CloseHandle(thread);
+        EXPECT_EQ(SendMessageW(edit, EM_GETWORDBREAKPROC, 0, 0), 0) << "set from another thread";
+        SendMessageW(edit, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(&BreakNowhere));
+        EXPECT_EQ(SendMessageW(edit, EM_GETWORDBREAKPROC, 0, 0), reinterpret_cast<LRESULT>(&BreakNowhere));
+    }
+}
+
 // No default button and no cancel button: Enter and Esc, as the message loop hands them to the
 // dialog manager from either field, press nothing, close nothing and leave the focus where it is.
 TEST_F(MainWindow, EnterAndEscInAFieldPressNothing) {
