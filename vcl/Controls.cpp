@@ -30,7 +30,8 @@ struct TCreation {
     HWND wnd = nullptr;
 } creation;
 
-// Only the system makes these messages, and it sends them on the window's own thread. Posted,
+// Only the system makes these messages, and it sends them on the window's own thread; a word-break
+// procedure, a function to call, only this program's own code gives an edit, by a call. Posted,
 // they are another program's: no loop on the thread (ours, a message box's, the system's move,
 // size and menu loops) gets to dispatch them.
 HHOOK postedFilter = nullptr;
@@ -44,6 +45,7 @@ LRESULT CALLBACK DropPostedSystemMessages(int code, WPARAM wp, LPARAM lp) noexce
         case WM_DESTROY:
         case WM_NCDESTROY:
         case kDpiChangedMessage:
+        case EM_SETWORDBREAKPROC:
             msg.message = WM_NULL;
             break;
         default:

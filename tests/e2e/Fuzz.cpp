@@ -593,6 +593,33 @@ std::vector<int> Culprits(const std::wstring& exe, const std::vector<TMessage>& 
     return Span(low, death.index);
 }
 
+// The span reduced to a set of its messages that still kills a fresh process, twice in a row, from
+// which no one chunk can be left out (delta debugging). A long span can hide the few messages that
+// do it, and between them others that happen to spare the window by hand: it is judged on these.
+std::vector<int> Minimal(const std::wstring& exe, const std::vector<TMessage>& stream, std::vector<int> indices) {
+    auto kills = [&](const std::vector<int>& some) { return Kills(exe, stream, some) && Kills(exe, stream, some); };
+    std::size_t parts = 2;
+    while (indices.size() >= 2) {
+        const std::size_t chunk = (indices.size() + parts - 1) / parts;
+        bool reduced = false;
+        for (std::size_t start = 0; start < indices.size() && !reduced; start += chunk) {
+            std::vector<int> rest(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(start));
+            rest.insert(rest.end(),
+                        indices.begin() + static_cast<std::ptrdiff_t>(std::min(indices.size(), start + chunk)),
+                        indices.end());
+            if (kills(rest)) {
+                indices = std::move(rest);
+                parts = std::max<std::size_t>(parts - 1, 2);
+                reduced = true;
+            }
+        }
+        if (reduced) continue;
+        if (parts >= indices.size()) break;
+        parts = std::min(indices.size(), parts * 2);
+    }
+    return indices;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -643,20 +670,24 @@ int main(int argc, char** argv) {
     int unshared = 0;
     auto explain = [&](const TDeath& death, const std::wstring& exe, const std::wstring& other, const char* label,
                        const char* otherLabel) {  // the window by hand's own deaths are only counted
-        const std::vector<int> culprits = Culprits(exe, stream, death);
+        std::vector<int> culprits = Culprits(exe, stream, death);
         if (culprits.empty()) {
             std::printf("%s %s after #%d: does not come again on a fresh process\n", label, death.what.c_str(),
                         death.index);
             return false;
         }
-        const bool shared = Kills(other, stream, culprits);
+        bool shared = Kills(other, stream, culprits);
+        if (!shared && culprits.size() > 2) {
+            culprits = Minimal(exe, stream, culprits);
+            shared = Kills(other, stream, culprits);
+        }
         std::printf("%s %s: ", label, death.what.c_str());
-        if (culprits.size() <= 2) {
+        if (culprits.size() <= 4) {
             for (std::size_t i = 0; i < culprits.size(); ++i)
                 std::printf("%s%s", i ? "; then " : "",
                             Describe(stream[static_cast<std::size_t>(culprits[i])], culprits[i]).c_str());
         } else {
-            std::printf("messages #%d..#%d together", culprits.front(), culprits.back());
+            std::printf("%zu messages from #%d to #%d together", culprits.size(), culprits.front(), culprits.back());
         }
         std::printf("; %s %s\n", otherLabel, shared ? "dies of it too" : "survives it");
         std::fflush(stdout);

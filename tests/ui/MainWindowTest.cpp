@@ -251,7 +251,8 @@ TEST_F(MainWindow, StylesKeepTextLiteralAndTheButtonOutOfTheTabOrder) {
 }
 
 // A word-break procedure is a function the edit calls: set from another thread (of another
-// program, as far as the edit can tell) it is refused; the program's own thread may still set one.
+// program, as far as the edit can tell) or by a posted message it is refused; the program's own
+// code may still set one by a call.
 int CALLBACK BreakNowhere(LPWSTR, int, int, int) { return 0; }
 
 DWORD WINAPI SetBreakProcedure(void* edit) {
@@ -268,6 +269,9 @@ TEST_F(MainWindow, OnlyTheProgramItselfSetsAWordBreakProcedure) {
         EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
         CloseHandle(thread);
         EXPECT_EQ(SendMessageW(edit, EM_GETWORDBREAKPROC, 0, 0), 0) << "set from another thread";
+        PostMessageW(edit, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(&BreakNowhere));
+        Pump();
+        EXPECT_EQ(SendMessageW(edit, EM_GETWORDBREAKPROC, 0, 0), 0) << "set by a posted message";
         SendMessageW(edit, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(&BreakNowhere));
         EXPECT_EQ(SendMessageW(edit, EM_GETWORDBREAKPROC, 0, 0), reinterpret_cast<LRESULT>(&BreakNowhere));
     }
