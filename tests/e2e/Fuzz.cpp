@@ -676,13 +676,20 @@ int main(int argc, char** argv) {
                         death.index);
             return false;
         }
-        bool shared = Kills(other, stream, culprits);
+        // A hang is a matter of time (no answer within the budget): the window by hand shares a death
+        // if any of three fresh ones dies of the same messages.
+        auto sharedBy = [&](const std::vector<int>& messages) {
+            for (int attempt = 0; attempt < 3; ++attempt)
+                if (Kills(other, stream, messages)) return true;
+            return false;
+        };
+        bool shared = sharedBy(culprits);
         if (!shared && culprits.size() > 2) {
             culprits = Minimal(exe, stream, culprits);
-            shared = Kills(other, stream, culprits);
+            shared = sharedBy(culprits);
         }
         std::printf("%s %s: ", label, death.what.c_str());
-        if (culprits.size() <= 4) {
+        if (culprits.size() <= 8) {
             for (std::size_t i = 0; i < culprits.size(); ++i)
                 std::printf("%s%s", i ? "; then " : "",
                             Describe(stream[static_cast<std::size_t>(culprits[i])], culprits[i]).c_str());
