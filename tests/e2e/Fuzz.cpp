@@ -566,6 +566,37 @@ bool Kills(const std::wstring& exe, const std::vector<TMessage>& stream, const s
     return target.Death().has_value();
 }
 
+// Whether these messages leave a fresh process of the exe with a heap the system finds corrupt, or
+// kill it. A write past a block kills only when something later trips over what it broke, which
+// is a matter of what else the program allocates: Wine checks each block it frees and reports a
+// broken one on the warn channel of its heap. A new process writes Wine's reports to the standard
+// error it inherits, ours, which tools/wine-exec sends to the file it names in the environment.
+bool CorruptsOrKills(const std::wstring& exe, const std::vector<TMessage>& stream, const std::vector<int>& indices) {
+    const std::wstring output = PathFromEnvironment(L"VELMORA_WINE_OUTPUT");
+    LARGE_INTEGER before{};
+    HANDLE file = output.empty() ? INVALID_HANDLE_VALUE
+                                 : CreateFileW(WindowsPath(output).c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, 0, nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (file != INVALID_HANDLE_VALUE) GetFileSizeEx(file, &before);
+    wchar_t channels[256];
+    const DWORD had = GetEnvironmentVariableW(L"WINEDEBUG", channels, 256);
+    SetEnvironmentVariableW(L"WINEDEBUG", L"-all,warn+heap");  // read by the new process as it starts
+    const bool killed = Kills(exe, stream, indices);
+    SetEnvironmentVariableW(L"WINEDEBUG", had && had < 256 ? channels : nullptr);
+    std::string reports;
+    if (file != INVALID_HANDLE_VALUE) {
+        if (SetFilePointerEx(file, before, nullptr, FILE_BEGIN)) {
+            char chunk[4096];
+            for (DWORD got = 0; ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got;) reports.append(chunk, got);
+        }
+        CloseHandle(file);
+    }
+    return killed || reports.find(":warn:heap:") != std::string::npos;
+}
+
 std::vector<int> Span(int from, int to) {
     std::vector<int> indices;
     for (int i = from; i <= to; ++i) indices.push_back(i);
@@ -676,14 +707,15 @@ int main(int argc, char** argv) {
                         death.index);
             return false;
         }
-        // A hang is a matter of time (no answer within the budget): the window by hand shares a death
-        // if any of three fresh ones dies of the same messages.
-        auto sharedBy = [&](const std::vector<int>& messages) {
+        // A hang is a matter of time (no answer within the budget), and a corrupt heap a matter of
+        // what is allocated next: the window by hand shares a death if any of three fresh ones dies
+        // of the same messages, or a fourth is left with a heap the system finds corrupt.
+        auto sharedBy = [&](const std::vector<int>& messages) -> const char* {
             for (int attempt = 0; attempt < 3; ++attempt)
-                if (Kills(other, stream, messages)) return true;
-            return false;
+                if (Kills(other, stream, messages)) return "dies of it too";
+            return CorruptsOrKills(other, stream, messages) ? "is left with a corrupt heap by it" : nullptr;
         };
-        bool shared = sharedBy(culprits);
+        const char* shared = sharedBy(culprits);
         if (!shared && culprits.size() > 2) {
             culprits = Minimal(exe, stream, culprits);
             shared = sharedBy(culprits);
@@ -696,9 +728,9 @@ int main(int argc, char** argv) {
         } else {
             std::printf("%zu messages from #%d to #%d together", culprits.size(), culprits.front(), culprits.back());
         }
-        std::printf("; %s %s\n", otherLabel, shared ? "dies of it too" : "survives it");
+        std::printf("; %s %s\n", otherLabel, shared ? shared : "survives it");
         std::fflush(stdout);
-        return !shared;
+        return shared == nullptr;
     };
     for (const TDeath& death : ours)
         if (explain(death, velmora, byHand, "velmora", "by hand")) ++unshared;
