@@ -707,19 +707,22 @@ int main(int argc, char** argv) {
                         death.index);
             return false;
         }
-        // A hang is a matter of time (no answer within the budget), and a corrupt heap a matter of
-        // what is allocated next: the window by hand shares a death if any of three fresh ones dies
-        // of the same messages, or a fourth is left with a heap the system finds corrupt.
-        auto sharedBy = [&](const std::vector<int>& messages) -> const char* {
+        // A hang is a matter of time (no answer within the budget): the window by hand shares a death
+        // if any of three fresh ones dies of the same messages.
+        auto sharedBy = [&](const std::vector<int>& messages) {
             for (int attempt = 0; attempt < 3; ++attempt)
-                if (Kills(other, stream, messages)) return "dies of it too";
-            return CorruptsOrKills(other, stream, messages) ? "is left with a corrupt heap by it" : nullptr;
+                if (Kills(other, stream, messages)) return true;
+            return false;
         };
-        const char* shared = sharedBy(culprits);
+        const char* shared = sharedBy(culprits) ? "dies of it too" : nullptr;
         if (!shared && culprits.size() > 2) {
             culprits = Minimal(exe, stream, culprits);
-            shared = sharedBy(culprits);
+            if (sharedBy(culprits)) shared = "dies of it too";
         }
+        // A corrupt heap kills when something trips over the broken block, a matter of what is
+        // allocated next: it shares a death too if the fewest messages that kill ours leave its
+        // heap corrupt (judged on those alone, as a long span may break its heap some other way).
+        if (!shared && CorruptsOrKills(other, stream, culprits)) shared = "is left with a corrupt heap by it";
         std::printf("%s %s: ", label, death.what.c_str());
         if (culprits.size() <= 8) {
             for (std::size_t i = 0; i < culprits.size(); ++i)
