@@ -566,12 +566,14 @@ bool Kills(const std::wstring& exe, const std::vector<TMessage>& stream, const s
     return target.Death().has_value();
 }
 
-// Whether these messages leave a fresh process of the exe with a heap the system finds corrupt, or
-// kill it. A write past a block kills only when something later trips over what it broke, which
-// is a matter of what else the program allocates: Wine checks each block it frees and reports a
-// broken one on the warn channel of its heap. A new process writes Wine's reports to the standard
-// error it inherits, ours, which tools/wine-exec sends to the file it names in the environment.
-bool CorruptsOrKills(const std::wstring& exe, const std::vector<TMessage>& stream, const std::vector<int>& indices) {
+// How these messages end a fresh process of the exe run with the system's heap checks: it dies,
+// or is left with a heap the system finds corrupt, or neither (nullptr). A write past a block
+// kills only when something later trips over what it broke, which is a matter of what else the
+// program allocates: Wine checks each block it frees and reports a broken one on the warn channel
+// of its heap. A new process writes Wine's reports to the standard error it inherits, ours, which
+// tools/wine-exec sends to the file it names in the environment.
+const char* HeapCheckedEnd(const std::wstring& exe, const std::vector<TMessage>& stream,
+                           const std::vector<int>& indices) {
     const std::wstring output = PathFromEnvironment(L"VELMORA_WINE_OUTPUT");
     LARGE_INTEGER before{};
     HANDLE file = output.empty() ? INVALID_HANDLE_VALUE
@@ -594,7 +596,8 @@ bool CorruptsOrKills(const std::wstring& exe, const std::vector<TMessage>& strea
         }
         CloseHandle(file);
     }
-    return killed || reports.find(":warn:heap:") != std::string::npos;
+    if (killed) return "dies of it too";
+    return reports.find(":warn:heap:") != std::string::npos ? "is left with a corrupt heap by it" : nullptr;
 }
 
 std::vector<int> Span(int from, int to) {
@@ -722,7 +725,7 @@ int main(int argc, char** argv) {
         // A corrupt heap kills when something trips over the broken block, a matter of what is
         // allocated next: it shares a death too if the fewest messages that kill ours leave its
         // heap corrupt (judged on those alone, as a long span may break its heap some other way).
-        if (!shared && CorruptsOrKills(other, stream, culprits)) shared = "is left with a corrupt heap by it";
+        if (!shared) shared = HeapCheckedEnd(other, stream, culprits);
         std::printf("%s %s: ", label, death.what.c_str());
         if (culprits.size() <= 8) {
             for (std::size_t i = 0; i < culprits.size(); ++i)
