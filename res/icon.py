@@ -10,6 +10,8 @@ import struct
 import sys
 
 RAMP = 200  # palette entries used by the shading ramp; the rest of the 256 stay black
+CLEAR = 255  # a black entry for every transparent pixel: Windows draws (screen AND mask) XOR
+             # colour, so any other colour there would box the heart in on every background
 
 
 def ramp_colour(i):
@@ -57,7 +59,7 @@ def image(size):
     mask = b''
     mask_stride = ((size + 31) // 32) * 4
     for row in reversed(rows):  # DIBs are stored bottom-up
-        xor += bytes(0 if p is None else p for p in row)
+        xor += bytes(CLEAR if p is None else p for p in row)
         line = bytearray(mask_stride)
         for x, p in enumerate(row):
             if p is None:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -459,6 +460,65 @@ TEST_F(Velmora, CommandLineArgumentsChangeNothing) {
     Click(app.Control("FlatButton1"));
     EXPECT_TRUE(TextIs(app.Control("Label5"), L"--"));
     ExpectCleanClose(app);
+}
+
+// The exe's own icon, drawn as the title bar and the taskbar draw it: (screen AND mask) XOR colour.
+// Wherever the mask is transparent the background must come through unchanged, on white and on
+// black; elsewhere the heart is the same on both.
+TEST_F(Velmora, TheIconShowsNoBoxOnAnyBackground) {
+    HMODULE exe = LoadLibraryExW(WindowsPath(ExePath()).c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(exe) << "the exe could not be loaded for its resources";
+    for (const int size : {16, 32}) {
+        SCOPED_TRACE(std::to_string(size) + "x" + std::to_string(size));
+        auto* icon = static_cast<HICON>(LoadImageW(exe, L"MAINICON", IMAGE_ICON, size, size, 0));
+        ASSERT_TRUE(icon);
+        HDC dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        auto drawnOn = [&](COLORREF background) {
+            void* bits = nullptr;
+            HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            HGDIOBJ old = SelectObject(dc, target);
+            const RECT all{0, 0, size, size};
+            HBRUSH brush = CreateSolidBrush(background);
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+            GdiFlush();
+            const auto* first = static_cast<const std::uint32_t*>(bits);
+            std::vector<std::uint32_t> pixels(first, first + size * size);
+            SelectObject(dc, old);
+            DeleteObject(target);
+            for (auto& pixel : pixels) pixel &= 0xFFFFFF;
+            return pixels;
+        };
+        const std::vector<std::uint32_t> onWhite = drawnOn(RGB(255, 255, 255)), onBlack = drawnOn(RGB(0, 0, 0));
+        // The mask as the icon holds it: 1 (white) where the screen shows through.
+        ICONINFO parts{};
+        ASSERT_TRUE(GetIconInfo(icon, &parts));
+        std::vector<std::uint32_t> mask(static_cast<std::size_t>(size) * size);
+        const int rows = GetDIBits(dc, parts.hbmMask, 0, static_cast<UINT>(size), mask.data(), &info, DIB_RGB_COLORS);
+        DeleteObject(parts.hbmMask);
+        if (parts.hbmColor) DeleteObject(parts.hbmColor);
+        DeleteDC(dc);
+        DestroyIcon(icon);
+        ASSERT_EQ(rows, size);
+        int clear = 0, boxed = 0, unsteady = 0;
+        for (std::size_t i = 0; i < mask.size(); ++i) {
+            if (mask[i] & 0xFFFFFF) {
+                ++clear;
+                boxed += onWhite[i] != 0xFFFFFF || onBlack[i] != 0;
+            } else {
+                unsteady += onWhite[i] != onBlack[i];
+            }
+        }
+        EXPECT_GT(clear, 0) << "the icon has no transparent pixel";
+        EXPECT_LT(clear, size * size) << "the icon is all transparent";
+        EXPECT_EQ(boxed, 0) << "transparent pixels that do not show the background, of " << clear;
+        EXPECT_EQ(unsteady, 0) << "opaque pixels that change with the background";
+    }
+    FreeLibrary(exe);
 }
 
 // Layout at the DPI of the prefix, checked from outside, with a screenshot for a person.
