@@ -14,12 +14,19 @@
       times, a fixed order and no owner or permission bits, so that two builds give the same bytes.
   dist.py pe-checksum EXE
       Prints the PE checksum the headers hold and the one computed from the file.
+  dist.py replace STAGE DIST
+      Makes the folder STAGE the folder DIST in one step: where DIST exists, the two are exchanged
+      atomically (renameat2's RENAME_EXCHANGE) and the old one is removed after. At no moment is
+      there no DIST, or half of one.
 
 Text files for Windows users are UTF-8 with a byte-order mark and CRLF line ends: Notepad on
 every Windows from Vista on reads them right.
 """
+import ctypes
+import errno
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -236,6 +243,20 @@ def pe_checksum(path):
     print(f"{stored:08x} {computed + len(open(path, 'rb').read()):08x}")
 
 
+def replace(stage, dist):
+    if not os.path.lexists(dist):
+        os.rename(stage, dist)
+        return
+    if not os.path.isdir(dist) or os.path.islink(dist):
+        fail(f"{dist} is not a folder; it is left as it is")
+    libc = ctypes.CDLL(None, use_errno=True)
+    at_fdcwd, rename_exchange = -100, 2
+    if libc.renameat2(at_fdcwd, os.fsencode(stage), at_fdcwd, os.fsencode(dist), rename_exchange) != 0:
+        code = ctypes.get_errno()
+        fail(f"could not exchange {stage} and {dist}: {os.strerror(code)} ({errno.errorcode.get(code, code)})")
+    shutil.rmtree(stage)
+
+
 def main(argv):
     if len(argv) >= 3 and argv[1] == "notices":
         notices(argv[2], read_exes(argv[3:]))
@@ -245,6 +266,8 @@ def main(argv):
         write_zip(argv[2], argv[3], argv[4], argv[5], argv[6:])
     elif len(argv) == 3 and argv[1] == "pe-checksum":
         pe_checksum(argv[2])
+    elif len(argv) == 4 and argv[1] == "replace":
+        replace(argv[2], argv[3])
     else:
         print(__doc__, file=sys.stderr)
         return 2
