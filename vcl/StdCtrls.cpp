@@ -34,14 +34,17 @@ void TLabel::ForgetWindow() noexcept {
     TWinControl::ForgetWindow();
 }
 
-// Up to kStoredText characters the STATIC holds, hands out and draws the text as it is, and the
-// label's messages stay the system's. A longer text is the label's from then on.
+// Every label is subclassed, so that it refuses what every control of ours refuses (another
+// program's WM_CLOSE would have the system destroy it). Up to kStoredText characters the STATIC
+// holds, hands out and draws the text as it is, and the label passes its messages on. A longer
+// text is the label's from then on.
 void TLabel::HandleCreated() {
-    if (text_.size() > kStoredText) Subclass();
+    if (text_.size() > kStoredText) ownsText_ = true;
+    Subclass();
 }
 
 void TLabel::SetText(std::wstring_view text) {
-    if (text.size() > kStoredText) Subclass();
+    if (text.size() > kStoredText) ownsText_ = true;
     TWinControl::SetText(text);
 }
 
@@ -85,9 +88,10 @@ void TLabel::Paint(HDC dc) noexcept {
     SelectObject(dc, previous);
 }
 
-// Once subclassed, the label keeps its whole text and answers WM_GETTEXT from it; the window
-// itself is given no more than kStoredText characters.
+// Once it has had a long text, the label keeps its whole text and answers WM_GETTEXT from it; the
+// window itself is given no more than kStoredText characters.
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (!ownsText_) return TWinControl::WndProc(msg, wp, lp);
     switch (msg) {
     case WM_SETTEXT: {
         // Stored as any window's text is, which also tells screen readers that it changed; the

@@ -2,7 +2,7 @@
 // TLabel: a STATIC window. Text is shown literally ("&" is not a mnemonic) and never wraps:
 // what does not fit is cut at the right edge. WM_GETTEXT and screen readers get the whole text.
 // A short text is the STATIC's own; a long one the label keeps, measuring and drawing only what
-// fits.
+// fits. Like every control of ours it is subclassed, and closes only with its form.
 
 #include "vcl/Controls.h"
 #include "vcl/Shell.h"
@@ -42,6 +42,7 @@ private:
     bool autoSize_ = true;
     TWinControl* focusControl_ = nullptr;
     bool liveRegion_ = false;
+    bool ownsText_ = false;  // since its first text longer than the STATIC is given
     TLiveSetting liveSetting_;
 };
 

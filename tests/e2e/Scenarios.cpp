@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <oleacc.h>
@@ -372,6 +373,99 @@ TEST_F(Velmora, WithNoProgramForWebAddressesEveryCloseShowsNothingAndEndsAtOnce)
         EXPECT_TRUE(others.empty()) << "a window titled \"" << Utf8(WindowText(others[0])) << "\" appeared";
         EXPECT_EQ(BrowserLog().size(), pages) << "no program to open it with";
     }
+}
+
+// The windows of ours another program can reach: the form, its ten controls, and the application
+// window where there is one.
+std::vector<std::pair<std::string, HWND>> ReachableWindows(const TVelmora& app) {
+    std::vector<std::pair<std::string, HWND>> windows{{"the form", app.Form()}};
+    for (const TDesignRect& row : kDesign) windows.emplace_back(row.name, app.Control(row.name));
+    if (app.TaskbarWindow() != app.Form()) windows.emplace_back("the application window", app.TaskbarWindow());
+    return windows;
+}
+
+// What a window of ours answers after another program's attempts: alive, answering, every control
+// at its place, the window where it was; then a test as a person does it and a normal close.
+void ExpectItAllStillWorks(TVelmora& app, const RECT& placeBefore) {
+    ASSERT_FALSE(app.WaitForExit(0).has_value()) << "the program ended";
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(app.Form(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &answer))
+        << "the window does not answer";
+    app.Settle();
+    for (const TDesignRect& row : kDesign) EXPECT_TRUE(app.Control(row.name)) << row.name << " is not at its place";
+    RECT place;
+    GetWindowRect(app.Form(), &place);
+    EXPECT_TRUE(EqualRect(&place, &placeBefore)) << "the window moved or changed its size";
+    TypeBothNamesAndPress(app);
+    EXPECT_TRUE(IsVerdict(WindowText(app.Control("Label6"))));
+    ExpectCleanClose(app);
+}
+
+// What only the system sends, posted by another program with values that would do harm if they
+// got through: a CREATESTRUCT, a rectangle and a word-break procedure at addresses that are not
+// there, a dpi Windows can set, and the destruction of windows that are to live. The thread's
+// filter drops them all, to every window of ours; a word-break is then asked for (Ctrl+Left).
+TEST_F(Velmora, WhatOnlyTheSystemSendsPostedByAnotherProgramDoesNothing) {
+    const auto nowhere = static_cast<LPARAM>(0x10);
+    const struct {
+        const char* name;
+        UINT msg;
+        WPARAM wp;
+        LPARAM lp;
+    } posted[] = {
+        {"WM_NCCREATE", WM_NCCREATE, 0, nowhere},
+        {"WM_CREATE", WM_CREATE, 0, nowhere},
+        {"WM_DPICHANGED", WM_DPICHANGED, MAKEWPARAM(192, 192), nowhere},
+        {"EM_SETWORDBREAKPROC", EM_SETWORDBREAKPROC, 0, nowhere},
+        {"WM_DESTROY", WM_DESTROY, 0, 0},
+        {"WM_NCDESTROY", WM_NCDESTROY, 0, 0},
+    };
+    const TRenamedCopy renamed(L"posted.exe");  // with the application window
+    ASSERT_TRUE(renamed.Copied()) << GetLastError();
+    for (const std::wstring& exe : {ExePath(), renamed.Path()}) {
+        SCOPED_TRACE(Utf8(exe));
+        TVelmora app(exe);
+        ASSERT_TRUE(app.Form());
+        RECT place;
+        GetWindowRect(app.Form(), &place);
+        for (const auto& [name, wnd] : ReachableWindows(app)) {
+            ASSERT_TRUE(wnd) << name << " is not at its place";
+            for (const auto& m : posted) {
+                // The system itself refuses to post the creation messages (they carry a pointer it
+                // would have to copy); whatever it lets through must be dropped by ours.
+                const bool refused = m.msg == WM_NCCREATE || m.msg == WM_CREATE;
+                EXPECT_NE(PostMessageW(wnd, m.msg, m.wp, m.lp) != FALSE, refused) << m.name << " to " << name;
+            }
+        }
+        ASSERT_TRUE(app.Activate());
+        for (const char* field : {"FlatEdit1", "FlatEdit2"}) {
+            Click(app.Control(field));
+            Type(L"word break");
+            Key(VK_LEFT, {VK_CONTROL});
+            Key('A', {VK_CONTROL});
+            Key(VK_DELETE);
+        }
+        Click(app.Control("FlatEdit1"));
+        ExpectItAllStillWorks(app, place);
+    }
+}
+
+// A control closes only with its form: another program's WM_CLOSE, sent or posted, to any of them
+// leaves each in its place, and the form still closes as it should.
+TEST_F(Velmora, AControlStaysWhenAnotherProgramClosesIt) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    RECT place;
+    GetWindowRect(app.Form(), &place);
+    for (const TDesignRect& row : kDesign) {
+        HWND control = app.Control(row.name);
+        ASSERT_TRUE(control) << row.name << " is not at its place";
+        DWORD_PTR answer = 0;
+        EXPECT_TRUE(SendMessageTimeoutW(control, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &answer))
+            << row.name;
+        EXPECT_TRUE(PostMessageW(control, WM_CLOSE, 0, 0)) << row.name;
+    }
+    ExpectItAllStillWorks(app, place);
 }
 
 // One taskbar button, showing the exe's name: the form's own where the exe is named as the form's
