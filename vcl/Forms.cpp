@@ -162,7 +162,8 @@ void ShowException(const std::exception* error) noexcept {
     if (Application) {
         owner = Application->MainForm() && Application->MainForm()->Handle() ? Application->MainForm()->Handle()
                                                                              : Application->Handle();
-        title = Application->Title().c_str();
+        // Without the exe's name (no memory for it at start), the system's "Error" still titles the box.
+        if (!Application->Title().empty()) title = Application->Title().c_str();
     }
     MessageBoxW(owner, message, title, MB_OK | MB_ICONSTOP | (owner ? 0 : MB_TASKMODAL));
     --showing;

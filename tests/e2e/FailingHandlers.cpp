@@ -1,26 +1,95 @@
-// Velmora whose two handlers fail on request, for the end-to-end test of how a failure is
-// reported: a press fails while the first name is "失败" (fail), the close while it is "关闭失败"
-// (the close fails). Otherwise it is the program as shipped.
+// Velmora whose handlers and start fail on request, for the end-to-end tests of how a failure is
+// reported. It is the shipped program, its entry point included (app/Velmora.cpp, built here with
+// that function renamed VelmoraEntry); this file's wWinMain only sets the failures up first.
+// - A press fails while the first name is "失败" (fail), the close while it is "关闭失败" (the close
+//   fails): the handlers are wrapped at the first message the running program takes.
+// - VELMORA_FAIL_AT_START makes the start fail, as the system can make it fail:
+//     form-window         the form's window cannot be made
+//     application-window  the application window cannot be made (this exe's name is not the
+//                         form's caption, so it has one)
+//     memory-initialize   the first allocation of the program's finds no memory
+//     memory-form         the first allocation of the form's making finds no memory
+#undef wWinMain
 #include <windows.h>
 
-#include <stdexcept>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <exception>
 
 #include "ui/Unit1.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    vcl::TApplication application;
-    application.Initialize();
-    application.CreateForm(Form1);
-    if (Form1) {
+int WINAPI VelmoraEntry(HINSTANCE, HINSTANCE, PWSTR, int);
+
+namespace {
+
+enum class TMemoryFailure { None, Initialize, Form } memoryFailure = TMemoryFailure::None;
+const wchar_t* refusedClass = nullptr;
+
+// What a failing handler throws: not std::runtime_error, whose strings would pull in the run-time's
+// own error helpers, which app/Runtime.cpp replaces.
+class TTestFailure : public std::exception {
+public:
+    explicit TTestFailure(const char* text) noexcept : text_(text) {}
+    const char* what() const noexcept override { return text_; }
+
+private:
+    const char* text_;
+};
+HHOOK firstMessageHook = nullptr;
+
+// Whether the allocation asked for now is the one to fail: once only.
+bool FailThisAllocation() noexcept {
+    const bool fail = memoryFailure == TMemoryFailure::Initialize ||
+                      (memoryFailure == TMemoryFailure::Form && vcl::Application && !vcl::Application->Title().empty());
+    if (fail) memoryFailure = TMemoryFailure::None;
+    return fail;
+}
+
+HWND WINAPI RefusingCreateWindow(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWORD style, int x, int y, int width,
+                                 int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+    if (!IS_INTRESOURCE(className) && lstrcmpW(className, refusedClass) == 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return CreateWindowExW(exStyle, className, name, style, x, y, width, height, parent, menu, instance, param);
+}
+
+// The first message the running program takes: Form1 exists, and its handlers are wrapped.
+LRESULT CALLBACK WrapHandlers(int code, WPARAM wp, LPARAM lp) noexcept {
+    if (code == HC_ACTION && Form1 && firstMessageHook) {
         Form1->FlatButton1->OnClick = [press = Form1->FlatButton1->OnClick](vcl::TObject& sender) {
-            if (Form1->FlatEdit1->Text() == L"\u5931\u8D25") throw std::runtime_error("测试：按下失败");
-            press(sender);
+            if (Form1->FlatEdit1->Text() == L"\u5931\u8D25") throw TTestFailure("测试：按下失败");
+            if (press) press(sender);
         };
         Form1->OnClose = [close = Form1->OnClose](vcl::TObject& sender, vcl::TCloseAction& action) {
-            if (Form1->FlatEdit1->Text() == L"\u5173\u95ED\u5931\u8D25") throw std::runtime_error("测试：关闭失败");
-            close(sender, action);
+            if (Form1->FlatEdit1->Text() == L"\u5173\u95ED\u5931\u8D25") throw TTestFailure("测试：关闭失败");
+            if (close) close(sender, action);
         };
+        UnhookWindowsHookEx(firstMessageHook);
+        firstMessageHook = nullptr;
     }
-    application.Run();
-    return application.ExitCode();
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (FailThisAllocation()) throw std::bad_alloc();
+    if (void* memory = HeapAlloc(GetProcessHeap(), 0, size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { HeapFree(GetProcessHeap(), 0, memory); }
+void operator delete(void* memory, std::size_t) noexcept { HeapFree(GetProcessHeap(), 0, memory); }
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, int show) {
+    const char* variable = std::getenv("VELMORA_FAIL_AT_START");
+    const auto failure = [variable](const char* name) { return variable && std::strcmp(variable, name) == 0; };
+    if (failure("form-window")) refusedClass = L"TForm";
+    if (failure("application-window")) refusedClass = L"TApplication";
+    if (refusedClass) vcl::SetCreateWindowFunction(&RefusingCreateWindow);
+    firstMessageHook = SetWindowsHookExW(WH_GETMESSAGE, &WrapHandlers, nullptr, GetCurrentThreadId());
+    if (failure("memory-initialize")) memoryFailure = TMemoryFailure::Initialize;
+    if (failure("memory-form")) memoryFailure = TMemoryFailure::Form;
+    return VelmoraEntry(instance, previous, commandLine, show);
 }

@@ -273,6 +273,61 @@ TEST_F(Velmora, AFailingHandlerIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(*code, 0u);
 }
 
+// The exe itself, run into each start-up failure the system can cause: it shows its box, and once
+// a person has pressed OK it ends with exit code 1, never 0, so that a script or launcher is told.
+TEST_F(Velmora, AStartThatFailsIsReportedAndEndsWithANonZeroCode) {
+    const std::wstring exe = PathFromEnvironment(L"VELMORA_FAILING_EXE");
+    ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose start fails on request";
+    wchar_t lacking[256] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_NOT_ENOUGH_MEMORY, 0,
+                   lacking, 256, nullptr);
+    std::wstring words = lacking;
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r')) words.pop_back();
+    const std::wstring noWindow = L"failing_velmora: \u65E0\u6CD5\u521B\u5EFA\u7A97\u53E3\u3002\r\n" + words;
+    const std::wstring noMemory = L"\u5185\u5B58\u4E0D\u8DB3\u3002";  // "out of memory."
+    const struct {
+        const wchar_t* failure;
+        std::wstring box;  // title: text; an empty title stands for the system's own ("Error")
+    } failures[] = {
+        {L"form-window", noWindow},
+        {L"application-window", noWindow},
+        {L"memory-initialize", L": " + noMemory},  // before the exe's name is known
+        {L"memory-form", L"failing_velmora: " + noMemory},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(Utf8(f.failure));
+        ASSERT_TRUE(SetEnvironmentVariableW(L"VELMORA_FAIL_AT_START", f.failure));
+        std::wstring commandLine = L"\"" + WindowsPath(exe) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                            &startup, &process);
+        SetEnvironmentVariableW(L"VELMORA_FAIL_AT_START", nullptr);
+        ASSERT_TRUE(started) << GetLastError();
+        HWND box = nullptr;
+        std::string seen;
+        EXPECT_TRUE(WaitUntil([&] { return (box = testing_support::FindMessageBox(process.dwProcessId)) != nullptr; },
+                              10000, [] { return std::string("no box"); }, seen));
+        if (box) {
+            const std::wstring title = testing_support::TextOf(box), shown = testing_support::MessageBoxText(box);
+            EXPECT_FALSE(title.empty()) << "a box without a title";
+            EXPECT_EQ(f.box.starts_with(L": ") ? shown.substr(title.size()) : shown, f.box) << Utf8(shown);
+            EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+                << "ended before its box was answered";
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        const bool ended = WaitForSingleObject(process.hProcess, WaitBudget(10000)) == WAIT_OBJECT_0;
+        if (!ended) TerminateProcess(process.hProcess, 99);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_TRUE(ended) << "still running after its box";
+        EXPECT_EQ(code, 1u);
+    }
+}
+
 struct TWayOfClosing {
     const char* name;
     bool waitForStart;
@@ -438,14 +493,20 @@ TEST_F(Velmora, WhatOnlyTheSystemSendsPostedByAnotherProgramDoesNothing) {
             }
         }
         ASSERT_TRUE(app.Activate());
-        for (const char* field : {"FlatEdit1", "FlatEdit2"}) {
-            Click(app.Control(field));
-            Type(L"word break");
-            Key(VK_LEFT, {VK_CONTROL});
-            Key('A', {VK_CONTROL});
-            Key(VK_DELETE);
+        for (const char* name : {"FlatEdit1", "FlatEdit2"}) {
+            HWND field = app.Control(name);
+            if (field == app.Control("FlatEdit2")) Key(VK_TAB);
+            ASSERT_TRUE(FocusIs(app, field, name));
+            ASSERT_TRUE(TypeAndWait(field, L"word break")) << name;
+            Key(VK_LEFT, {VK_CONTROL});  // the edit's own word-break finds where "break" starts
+            std::string seen;
+            EXPECT_TRUE(WaitUntil([&] { return SendMessageW(field, EM_GETSEL, 0, 0) == MAKELONG(5, 5); }, 10000,
+                                  [&] { return std::to_string(SendMessageW(field, EM_GETSEL, 0, 0)); }, seen))
+                << name << ": the caret is not before \"break\" (" << seen << ")";
+            SetWindowTextW(field, L"");
         }
-        Click(app.Control("FlatEdit1"));
+        Key(VK_TAB);
+        ASSERT_TRUE(FocusIs(app, app.Control("FlatEdit1"), "FlatEdit1"));
         ExpectItAllStillWorks(app, place);
     }
 }
