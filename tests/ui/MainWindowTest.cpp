@@ -448,6 +448,44 @@ TEST_F(MainWindow, AResultLineDrawsWhatFitsAndHandsOutAllOfIt) {
     }
 }
 
+// What a label shows on the screen now, as its pixels.
+std::vector<COLORREF> Shown(HWND label) {
+    RECT client;
+    GetClientRect(label, &client);
+    std::vector<COLORREF> pixels;
+    HDC dc = GetDC(label);
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(label, dc);
+    return pixels;
+}
+
+// After each press both result lines show their new text by their own repaint: the test only lets
+// the window take its messages, and never redraws anything itself. Short texts are the STATIC's,
+// long ones the label's, and each follows the other.
+TEST_F(MainWindow, AfterAPressTheResultLinesRepaintThemselves) {
+    const std::wstring cases[] = {L"张三", std::wstring(5000, L'\u7231'), std::wstring(5000, L'\u60C5'), L"李",
+                                  L"张三"};
+    HWND label5 = form->Label5->Handle(), label6 = form->Label6->Handle();
+    std::vector<COLORREF> pairBefore = Shown(label5), verdictBefore = Shown(label6);
+    std::wstring verdictTextBefore = WindowText(label6);
+    for (const std::wstring& name : cases) {
+        SCOPED_TRACE(name.size());
+        Press(name, L"");
+        ASSERT_TRUE(PumpUntil(
+            [&] { return !GetUpdateRect(label5, nullptr, FALSE) && !GetUpdateRect(label6, nullptr, FALSE); }));
+        Pump();
+        const std::vector<COLORREF> pair = Shown(label5), verdict = Shown(label6);
+        EXPECT_NE(pair, pairBefore) << "the pair line still shows what it showed before the press";
+        const std::wstring verdictText = WindowText(label6);
+        EXPECT_EQ(verdict != verdictBefore, verdictText != verdictTextBefore)
+            << "the verdict line shows other pixels than its text says";
+        pairBefore = pair;
+        verdictBefore = verdict;
+        verdictTextBefore = verdictText;
+    }
+}
+
 TEST_F(MainWindow, NameFieldsTakeMoreThanTheEditDefaultLimitWhenTyped) {
     // EM_REPLACESEL is the path of typing and pasting, and it honours the limit (WM_SETTEXT does not).
     const std::wstring longName(100000, L'\u5F20');
@@ -548,6 +586,54 @@ TEST(Placement, TheWholeWindowGoesOnTheWorkArea) {
         EXPECT_EQ(place.x, c.place.x);
         EXPECT_EQ(place.y, c.place.y);
     }
+}
+
+// The monitor a new window's placement asks about, as a test gives it: the whole monitor and the
+// part of it the taskbar leaves.
+RECT fakeMonitor{}, fakeWork{};
+BOOL WINAPI FakeMonitorInfo(HMONITOR, LPMONITORINFO info) {
+    if (!info || info->cbSize < sizeof(MONITORINFO)) return FALSE;
+    info->rcMonitor = fakeMonitor;
+    info->rcWork = fakeWork;
+    info->dwFlags = MONITORINFOF_PRIMARY;
+    return TRUE;
+}
+
+// The window opens on its monitor's work area, not on the whole monitor: with a taskbar at the
+// bottom it moves up above it, with one on the left it starts to its right. (Wine's virtual desktop
+// has no taskbar and cannot be given one: the monitor's answer is replaced.)
+TEST(Placement, TheWindowOpensOnTheWorkAreaItsMonitorReports) {
+    SIZE size{};
+    {
+        TForm1 probe(nullptr);
+        RECT outer;
+        GetWindowRect(probe.Handle(), &outer);
+        size = {outer.right - outer.left, outer.bottom - outer.top};
+    }
+    const struct {
+        const char* what;
+        RECT monitor, work;
+        POINT place;
+    } cases[] = {
+        // The monitor is just tall enough for the designed place; the taskbar is not.
+        {"a 40-pixel taskbar at the bottom", {0, 0, 1024, 137 + size.cy}, {0, 0, 1024, 137 + size.cy - 40}, {244, 97}},
+        // The monitor is a little wider than the window; its work area is narrower.
+        {"a 60-pixel taskbar on the left", {0, 0, size.cx + 20, 768}, {60, 0, size.cx + 20, 768}, {60, 137}},
+    };
+    vcl::SetMonitorInfoQuery(&FakeMonitorInfo);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakeMonitor = c.monitor;
+        fakeWork = c.work;
+        TForm1 form(nullptr);
+        RECT outer;
+        GetWindowRect(form.Handle(), &outer);
+        EXPECT_EQ(outer.left, c.place.x);
+        EXPECT_EQ(outer.top, c.place.y);
+        EXPECT_EQ(outer.right - outer.left, size.cx) << "the window was shrunk";
+        form.OnClose = nullptr;
+    }
+    vcl::SetMonitorInfoQuery(nullptr);
 }
 
 // The verdict line is a live region, and only it: the first press sets its LiveSetting (what that
