@@ -52,11 +52,13 @@ void SetIcons(HWND wnd, TIcons& icons, TIconHandle& big, TIconHandle& small) noe
     small = std::move(icons.small);
 }
 
+TMonitorInfoQuery monitorInfoQuery = &GetMonitorInfoW;
+
 // The work area of a monitor (the nearest one, where none holds the place asked about).
 RECT WorkArea(HMONITOR monitor) noexcept {
     MONITORINFO info{};
     info.cbSize = sizeof info;
-    if (GetMonitorInfoW(monitor, &info)) return info.rcWork;
+    if (monitorInfoQuery(monitor, &info)) return info.rcWork;
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     return work;
@@ -91,6 +93,8 @@ std::wstring ExeTitle() {
 }  // namespace
 
 TApplication* Application = nullptr;
+
+void SetMonitorInfoQuery(TMonitorInfoQuery query) noexcept { monitorInfoQuery = query ? query : &GetMonitorInfoW; }
 
 POINT PlaceOnWorkArea(POINT place, SIZE size, const RECT& work) noexcept {
     // Over the far edge: back by the overlap. Before the near edge, or larger than the area: at the

@@ -139,6 +139,10 @@ extern TApplication* Application;
 // taller than the work area goes to the area's left or top edge, where its title bar can be
 // reached. It is never centred and never shrunk.
 POINT PlaceOnWorkArea(POINT place, SIZE size, const RECT& work) noexcept;
+// The seam: the question a new window's placement asks of its monitor, replaceable where the work
+// area cannot be set (Wine's virtual desktop has no taskbar); nullptr restores GetMonitorInfoW.
+using TMonitorInfoQuery = BOOL(WINAPI*)(HMONITOR, LPMONITORINFO);
+void SetMonitorInfoQuery(TMonitorInfoQuery query) noexcept;
 
 // DPI helpers that work from Windows Vista on: per-DPI functions are looked up at run time.
 int SystemDpi() noexcept;
