@@ -272,6 +272,86 @@ LPARAM AnyValue(TRandom& random, int& window) {
     }
 }
 
+// A point in a window's client area or on the screen where the windows are: where clicks land.
+LPARAM AnyPoint(TRandom& random) { return static_cast<LPARAM>(MAKELONG(random.Below(640), random.Below(520))); }
+
+// For the messages whose parameters mean something, half the time values that do: a dpi Windows
+// can set, a real control's handle and id, a point over the windows, a state the system sends.
+// Uniformly random bits almost never hit these, and a fault may wait behind exactly them. Returns
+// whether the message is one to post as often as to send.
+bool DrawMeaningful(TRandom& random, TMessage& m) {
+    if (random.Below(2)) return false;
+    constexpr std::uint32_t kControls = 10;  // the windows after the form, before the taskbar's
+    const auto control = [&] { return static_cast<int>(1 + random.Below(kControls)); };
+    const auto anyAddress = [&] {
+        return random.Below(2) ? HeapAddress(random)
+                               : reinterpret_cast<LPARAM>(&random) + static_cast<LPARAM>(random.Below(4096));
+    };
+    switch (m.msg) {
+    case WM_DPICHANGED: {
+        constexpr WORD kDpis[] = {96, 120, 144, 168, 192, 240, 288, 384, 480};
+        const WORD dpi = random.Below(2) ? kDpis[random.Below(static_cast<std::uint32_t>(std::size(kDpis)))]
+                                         : static_cast<WORD>(48 + random.Below(913));
+        m.wp = MAKEWPARAM(dpi, dpi);
+        m.lpWindow = -1;
+        // A rectangle somewhere in this process, an address that is none, or none at all. Only
+        // the form handles it, and only the system may send it: to the form, posted half the time.
+        const std::uint32_t where = random.Below(4);
+        m.lp = where < 2 ? anyAddress() : where == 2 ? static_cast<LPARAM>(random.Below(0x10000)) : 0;
+        m.target = 0;
+        return true;
+    }
+    case WM_COMMAND: {
+        constexpr WORD kNotifications[] = {BN_CLICKED,    EN_CHANGE, EN_SETFOCUS, EN_KILLFOCUS, EN_UPDATE,
+                                           LBN_SELCHANGE, 0};
+        const WORD id = static_cast<WORD>(random.Below(3) ? 100 + random.Below(kControls) : random.Below(3));
+        m.wp = MAKEWPARAM(id, kNotifications[random.Below(static_cast<std::uint32_t>(std::size(kNotifications)))]);
+        m.wpWindow = -1;
+        m.lpWindow = control();
+        break;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+        m.lpWindow = control();
+        break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        m.wpWindow = static_cast<int>(random.Below(kTargets));
+        break;
+    case WM_ACTIVATE:
+        m.wp = MAKEWPARAM(random.Below(3), random.Below(2));  // WA_INACTIVE to WA_CLICKACTIVE, minimised or not
+        m.wpWindow = -1;
+        m.lpWindow = static_cast<int>(random.Below(kTargets));
+        break;
+    case WM_SIZE:
+        m.wp = random.Below(5);  // SIZE_RESTORED to SIZE_MAXHIDE
+        m.wpWindow = m.lpWindow = -1;
+        m.lp = static_cast<LPARAM>(MAKELONG(random.Below(1280), random.Below(1024)));
+        break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+        m.wp = random.Below(2) ? MK_LBUTTON : 0;
+        m.wpWindow = m.lpWindow = -1;
+        m.lp = AnyPoint(random);
+        break;
+    case WM_KEYDOWN:
+    case WM_CHAR: {
+        constexpr WPARAM kKeys[] = {VK_TAB, VK_RETURN, VK_ESCAPE, VK_LEFT, VK_RIGHT, VK_BACK, VK_DELETE, 'A', 0x5F20};
+        m.wp = kKeys[random.Below(static_cast<std::uint32_t>(std::size(kKeys)))];
+        m.wpWindow = m.lpWindow = -1;
+        m.lp = 1;
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
 TMessage Draw(TRandom& random) {
     TMessage m{};
     m.target = static_cast<int>(random.Below(kTargets));
@@ -289,12 +369,13 @@ TMessage Draw(TRandom& random) {
     }
     m.wp = static_cast<WPARAM>(AnyValue(random, m.wpWindow));
     m.lp = AnyValue(random, m.lpWindow);
+    const bool postOften = DrawMeaningful(random, m);
     if ((m.msg == WM_KEYDOWN || m.msg == WM_KEYUP) && MenuKey(m.wp)) m.wp = 'A';
     m.payload = random.Next();
     // Posted now and then: a message whose pointer the system would copy cannot be posted, and a
     // posted timer message's lParam is a function that the dispatch would call.
-    m.post =
-        CopiedParameter(m.msg, m.wp) == TCopied::No && m.msg != WM_TIMER && m.msg != 0x0118 && random.Below(8) == 0;
+    m.post = CopiedParameter(m.msg, m.wp) == TCopied::No && m.msg != WM_TIMER && m.msg != 0x0118 &&
+             random.Below(postOften ? 2 : 8) == 0;
     return m;
 }
 
