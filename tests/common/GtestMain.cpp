@@ -1,7 +1,12 @@
 // GoogleTest's main, with one rule more: a run must run what it names. Each pattern of
 // --gtest_filter must match at least one test (a test renamed would otherwise drop out of every
-// filtered run without a word), and a run that runs no test fails.
+// filtered run without a word), and a run that runs no test fails. On Windows the program must also
+// be as DPI aware as the program it tests.
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include "tests/common/DpiAware.h"
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +38,13 @@ std::vector<std::string> Patterns(const std::string& filter) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+#ifdef _WIN32
+    if (!testing_support::AsDpiAwareAsTheProgram()) {
+        std::fprintf(stderr,
+                     "FAILED: this test program lacks the program's DPI awareness (tests/common/TestProgram.rc)\n");
+        return 1;
+    }
+#endif
     const testing::UnitTest& tests = *testing::UnitTest::GetInstance();
     bool unmatched = false;
     for (const std::string& pattern : Patterns(GTEST_FLAG_GET(filter))) {

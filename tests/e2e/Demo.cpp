@@ -13,6 +13,7 @@
 #include <string>
 
 #include "compat/Compat.h"
+#include "tests/common/DpiAware.h"
 #include "tests/e2e/Driver.h"
 
 using namespace e2e;
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);  // UTF-8 lines as they are, no CR added
     if (argc < 3) {
         std::fprintf(stderr, "usage: e2e_demo VELMORA.exe SCREENSHOT.png\n");
+        return 2;
+    }
+    if (!testing_support::AsDpiAwareAsTheProgram()) {
+        std::fprintf(stderr, "e2e_demo lacks the program's DPI awareness (tests/common/TestProgram.rc)\n");
         return 2;
     }
     const std::wstring name1 = L"梁山伯", name2 = L"祝英台";

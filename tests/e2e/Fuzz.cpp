@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/DpiAware.h"
 #include "tests/common/MessageBoxes.h"
 #include "tests/e2e/Driver.h"
 
@@ -740,6 +741,10 @@ std::vector<int> Minimal(const std::wstring& exe, const std::vector<TMessage>& s
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: message_fuzzer COUNT SEED [--renamed]\n");
+        return 2;
+    }
+    if (!testing_support::AsDpiAwareAsTheProgram()) {
+        std::fprintf(stderr, "message_fuzzer lacks the program's DPI awareness (tests/common/TestProgram.rc)\n");
         return 2;
     }
     const int count = std::atoi(argv[1]);
