@@ -652,7 +652,7 @@ TEST_F(Velmora, TheIconShowsNoBoxOnAnyBackground) {
         // The mask as the icon holds it: 1 (white) where the screen shows through.
         ICONINFO parts{};
         ASSERT_TRUE(GetIconInfo(icon, &parts));
-        std::vector<std::uint32_t> mask(static_cast<std::size_t>(size) * size);
+        std::vector<std::uint32_t> mask(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
         const int rows = GetDIBits(dc, parts.hbmMask, 0, static_cast<UINT>(size), mask.data(), &info, DIB_RGB_COLORS);
         DeleteObject(parts.hbmMask);
         if (parts.hbmColor) DeleteObject(parts.hbmColor);
