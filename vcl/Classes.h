@@ -8,6 +8,8 @@
 
 namespace vcl {
 
+class TWinControl;
+
 class TObject {
 public:
     TObject() = default;
@@ -28,6 +30,9 @@ public:
     ~TComponent() override { DestroyComponents(); }
 
     TComponent* Owner() const noexcept { return owner_; }
+    // The component as a control with a window, or nullptr: how the layer finds its controls
+    // among a form's components without asking for run-time type information.
+    virtual TWinControl* AsWinControl() noexcept { return nullptr; }
     std::size_t ComponentCount() const noexcept { return components_.size(); }
     TComponent& Component(std::size_t index) const { return *components_.at(index); }
 

@@ -241,10 +241,8 @@ LRESULT TWinControl::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
 LRESULT TWinControl::Dispatch(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     try {
         return WndProc(msg, wp, lp);
-    } catch (const std::exception& error) {
-        ShowException(&error);
     } catch (...) {
-        ShowException(nullptr);
+        ShowException();
     }
     return DefaultProc(msg, wp, lp);
 }

@@ -63,6 +63,7 @@ public:
     ~TWinControl() override;
 
     HWND Handle() const noexcept { return handle_; }
+    TWinControl* AsWinControl() noexcept override { return this; }
 
     std::wstring Text() const;
     virtual void SetText(std::wstring_view text);

@@ -126,25 +126,30 @@ int WindowDpi(HWND wnd, int fallback) noexcept {
 
 namespace {
 
-// The message box's text: what the exception says, as the layer says it to a user. Written into
-// a buffer of the caller's: memory may be what ran out.
+// The message box's text: what the exception being handled says, as the layer says it to a user.
+// Written into a buffer of the caller's: memory may be what ran out. The kind is told apart by
+// catching it again, not by run-time type information.
 template <std::size_t N>
-void ErrorMessage(const std::exception* error, wchar_t (&message)[N]) noexcept {
-    if (dynamic_cast<const std::bad_alloc*>(error)) {
+void ErrorMessage(wchar_t (&message)[N]) noexcept {
+    lstrcpynW(message, L"\u672A\u77E5\u9519\u8BEF\u3002", N);  // "unknown error."
+    DWORD code = 0;
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
         lstrcpynW(message, L"\u5185\u5B58\u4E0D\u8DB3\u3002", N);  // "out of memory."
         return;
-    }
-    lstrcpynW(message, L"\u672A\u77E5\u9519\u8BEF\u3002", N);  // "unknown error."
-    if (!error) return;
-    if (MultiByteToWideChar(CP_UTF8, 0, error->what(), -1, message, N) == 0) message[N - 1] = L'\0';
-    const auto* system = dynamic_cast<const EOSError*>(error);
-    if (!system || !system->Code()) return;
+    } catch (const EOSError& error) {
+        if (MultiByteToWideChar(CP_UTF8, 0, error.what(), -1, message, N) == 0) message[N - 1] = L'\0';
+        code = error.Code();
+    } catch (const std::exception& error) {
+        if (MultiByteToWideChar(CP_UTF8, 0, error.what(), -1, message, N) == 0) message[N - 1] = L'\0';
+    } catch (...) {}
+    if (!code) return;
     const auto used = static_cast<std::size_t>(lstrlenW(message));
     if (used + 3 >= N) return;
     lstrcpynW(message + used, L"\r\n", static_cast<int>(N - used));
-    const DWORD written =
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, system->Code(), 0,
-                       message + used + 2, static_cast<DWORD>(N - used - 2), nullptr);
+    const DWORD written = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                         message + used + 2, static_cast<DWORD>(N - used - 2), nullptr);
     std::size_t end = used + 2 + written;
     while (end > used && (message[end - 1] == L'\n' || message[end - 1] == L'\r' || message[end - 1] == L' ')) --end;
     message[end] = L'\0';  // no line break after the system's sentence
@@ -152,7 +157,7 @@ void ErrorMessage(const std::exception* error, wchar_t (&message)[N]) noexcept {
 
 }  // namespace
 
-void ShowException(const std::exception* error) noexcept {
+void ShowException() noexcept {
     // A box's own loop goes on dispatching, and a failure there gets a box of its own on top; but
     // one that fails every time (a paint behind the boxes, say) stops at a few.
     constexpr int kMostBoxes = 3;
@@ -160,7 +165,7 @@ void ShowException(const std::exception* error) noexcept {
     if (showing >= kMostBoxes) return;
     ++showing;
     wchar_t message[1024];
-    ErrorMessage(error, message);
+    ErrorMessage(message);
     HWND owner = nullptr;
     const wchar_t* title = nullptr;  // the system's "Error"
     if (Application) {
@@ -324,7 +329,7 @@ void TForm::SystemColorsChanged(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     if (msg == WM_SETTINGCHANGE && HighContrast() == before) return;  // some other setting
     if (msg == WM_SYSCOLORCHANGE) {
         for (std::size_t i = 0; i < ComponentCount(); ++i) {
-            auto* control = dynamic_cast<TWinControl*>(&Component(i));
+            auto* control = Component(i).AsWinControl();
             if (control && control->Parent() == this && control->Handle()) SendMessageW(control->Handle(), msg, wp, lp);
         }
     }
@@ -342,7 +347,7 @@ void TForm::RestoreFocus() noexcept {
 std::vector<TWinControl*> TForm::Controls() const {
     std::vector<TWinControl*> controls;
     for (std::size_t i = 0; i < ComponentCount(); ++i) {
-        auto* control = dynamic_cast<TWinControl*>(&Component(i));
+        auto* control = Component(i).AsWinControl();
         if (control && control->Parent() == this) controls.push_back(control);
     }
     return controls;
@@ -352,7 +357,7 @@ std::vector<TWinControl*> TForm::Controls() const {
 TWinControl* TForm::ChildControl(HWND wnd) const noexcept {
     if (!wnd) return nullptr;
     for (std::size_t i = 0; i < ComponentCount(); ++i) {
-        auto* control = dynamic_cast<TWinControl*>(&Component(i));
+        auto* control = Component(i).AsWinControl();
         if (control && control->Handle() == wnd) return control;
     }
     return nullptr;
@@ -361,7 +366,7 @@ TWinControl* TForm::ChildControl(HWND wnd) const noexcept {
 void TForm::ForgetWindow() noexcept {
     TWinControl::ForgetWindow();
     for (std::size_t i = 0; i < ComponentCount(); ++i) {
-        auto* control = dynamic_cast<TWinControl*>(&Component(i));
+        auto* control = Component(i).AsWinControl();
         if (control && control->Parent() == this) control->ForgetWindow();
     }
 }
@@ -460,7 +465,7 @@ LRESULT TForm::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept { return Def
 // of a CREATESTRUCT holds, changes nothing. The window is destroyed only on this thread: a
 // WM_DESTROY or WM_NCDESTROY sent from another is another program's.
 LRESULT CALLBACK TForm::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-    auto* form = dynamic_cast<TForm*>(BoundControl(wnd));
+    auto* form = static_cast<TForm*>(BoundControl(wnd));  // only a TForm makes windows of this class
     if (!form) return DefWindowProcW(wnd, msg, wp, lp);
     switch (msg) {
     case WM_NCCREATE:
@@ -495,13 +500,13 @@ void TApplication::Initialize() noexcept {
     Application = this;
     try {
         title_ = ExeTitle();
-    } catch (const std::exception& error) {
-        StartupFailed(&error);
+    } catch (...) {
+        StartupFailed();
     }
 }
 
-void TApplication::StartupFailed(const std::exception* error) noexcept {
-    ShowException(error);
+void TApplication::StartupFailed() noexcept {
+    ShowException();
     exitCode_ = 1;
     terminated_ = true;
 }

@@ -100,10 +100,8 @@ public:
             T& form = CreateComponent<T>();
             reference = &form;
             if (!mainForm_) mainForm_ = &form;
-        } catch (const std::exception& error) {
-            StartupFailed(&error);
         } catch (...) {
-            StartupFailed(nullptr);
+            StartupFailed();
         }
     }
     // Shows the main form and dispatches messages until Terminate; then destroys the forms.
@@ -122,7 +120,7 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept;
-    void StartupFailed(const std::exception* error) noexcept;
+    void StartupFailed() noexcept;  // inside the handler of what failed
 
     HWND handle_ = nullptr;
     bool creating_ = false;  // inside the CreateWindowEx of the application window

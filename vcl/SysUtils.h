@@ -20,10 +20,11 @@ private:
     DWORD code_;
 };
 
-// The standard report: a message box with the exception's message (and the system's words for an
-// EOSError), titled with the application's title, owned by the main form. Allocates nothing, so
-// it works when memory has run out; without an application it still shows.
-void ShowException(const std::exception* error) noexcept;
+// The standard report of the exception being handled (call it inside a catch): a message box with
+// its message (and the system's words for an EOSError), titled with the application's title, owned
+// by the main form. Allocates nothing, so it works when memory has run out; without an application
+// it still shows.
+void ShowException() noexcept;
 
 // Runs an event handler; what escapes it is reported the standard way instead of unwinding
 // through the system's window procedures. The handler is called where it is: nothing is
@@ -32,10 +33,8 @@ template <class Handler>
 void InvokeEvent(Handler&& handler) noexcept {
     try {
         handler();
-    } catch (const std::exception& error) {
-        ShowException(&error);
     } catch (...) {
-        ShowException(nullptr);
+        ShowException();
     }
 }
 

@@ -921,8 +921,7 @@ TEST(MainWindowLifetime, WhenTheFormsWindowGoesNoControlKeepsItsHandle) {
     TForm1 form(nullptr);
     form.Label5->SetCaption(std::wstring(10000, L'x'));  // the label's own handling from now on
     std::vector<vcl::TWinControl*> controls;
-    for (std::size_t i = 0; i < form.ComponentCount(); ++i)
-        controls.push_back(dynamic_cast<vcl::TWinControl*>(&form.Component(i)));
+    for (std::size_t i = 0; i < form.ComponentCount(); ++i) controls.push_back(form.Component(i).AsWinControl());
     ASSERT_EQ(controls.size(), 10u);
     for (vcl::TWinControl* control : controls) ASSERT_TRUE(control && IsWindow(control->Handle()));
     DestroyWindow(form.Handle());
