@@ -465,7 +465,8 @@ LRESULT TForm::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept { return Def
 // of a CREATESTRUCT holds, changes nothing. The window is destroyed only on this thread: a
 // WM_DESTROY or WM_NCDESTROY sent from another is another program's.
 LRESULT CALLBACK TForm::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
-    auto* form = static_cast<TForm*>(BoundControl(wnd));  // only a TForm makes windows of this class
+    // Only a TForm makes windows of this class, so the object bound to one is a TForm.
+    auto* form = static_cast<TForm*>(BoundControl(wnd));  // NOLINT(cppcoreguidelines-pro-type-static-cast-downcast)
     if (!form) return DefWindowProcW(wnd, msg, wp, lp);
     switch (msg) {
     case WM_NCCREATE:

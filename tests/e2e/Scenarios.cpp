@@ -642,7 +642,8 @@ TEST_F(Velmora, TheIconShowsNoBoxOnAnyBackground) {
             DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
             GdiFlush();
             const auto* first = static_cast<const std::uint32_t*>(bits);
-            std::vector<std::uint32_t> pixels(first, first + size * size);
+            const auto count = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+            std::vector<std::uint32_t> pixels(first, first + count);
             SelectObject(dc, old);
             DeleteObject(target);
             for (auto& pixel : pixels) pixel &= 0xFFFFFF;
