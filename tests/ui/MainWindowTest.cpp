@@ -1038,6 +1038,17 @@ TEST(Application, MinimiseAndRestoreGoThroughTheTaskbarButton) {
     }
 }
 
+// Per-monitor aware, as the manifest asks. Wine 8 makes every process per-monitor v1 whatever it
+// asks; Wine 10 (the set-ups tools/wine10 runs, which say so in VELMORA_WINE10), like Windows 10,
+// gives the manifest's per-monitor v2.
+TEST(Resources, TheProgramRunsPerMonitorAware) {
+    const DPI_AWARENESS_CONTEXT context = GetThreadDpiAwarenessContext();
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(context), DPI_AWARENESS_PER_MONITOR_AWARE);
+    if (std::getenv("VELMORA_WINE10")) {
+        EXPECT_TRUE(AreDpiAwarenessContextsEqual(context, DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
+    }
+}
+
 // The manifest as the running program sees it. (The icon and the manifest in the exe itself are
 // tests/pe/check-exe's.)
 TEST(Resources, ManifestAsksForPerMonitorV2WithFallbacks) {
