@@ -5,7 +5,7 @@
 // fits. Like every control of ours it is subclassed, and closes only with its form.
 
 #include "vcl/Controls.h"
-#include "vcl/Shell.h"
+#include "vcl/Accessibility.h"
 
 namespace vcl {
 
