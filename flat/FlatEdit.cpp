@@ -45,9 +45,6 @@ LRESULT TFlatEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
         return result;
     }
-    case EM_SETWORDBREAKPROC:  // a function to call: only this program's own code can name one
-        if (vcl::SentFromOtherThread()) return 0;
-        break;
     case WM_MOUSEMOVE:
         if (BeginHover(Handle(), hovering_)) DrawFlatFrame(Handle(), BorderColor());
         break;

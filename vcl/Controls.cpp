@@ -2,64 +2,14 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <vector>
-
 namespace vcl {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 1;
 
-// Which object each window of ours belongs to: this process's own table, a dozen rows at most.
-struct TBinding {
-    HWND wnd;
-    TWinControl* control;
-};
-std::vector<TBinding> bindings;
-
-TWinControl* Find(HWND wnd) noexcept {
-    for (const TBinding& binding : bindings)
-        if (binding.wnd == wnd) return binding.control;
-    return nullptr;
-}
-
-// The window this thread is inside CreateWindowEx for, bound at its first message.
-struct TCreation {
-    TWinControl* control = nullptr;
-    DWORD thread = 0;
-    HWND wnd = nullptr;
-} creation;
-
-// Only the system makes these messages, and it sends them on the window's own thread; a word-break
-// procedure, a function to call, only this program's own code gives an edit, by a call. Posted,
-// they are another program's: no loop on the thread (ours, a message box's, the system's move,
-// size and menu loops) gets to dispatch them.
-HHOOK postedFilter = nullptr;
-
-LRESULT CALLBACK DropPostedSystemMessages(int code, WPARAM wp, LPARAM lp) noexcept {
-    if (code == HC_ACTION) {
-        auto& msg = *reinterpret_cast<MSG*>(lp);
-        switch (msg.message) {
-        case WM_NCCREATE:
-        case WM_CREATE:
-        case WM_DESTROY:
-        case WM_NCDESTROY:
-        case kDpiChangedMessage:
-        case EM_SETWORDBREAKPROC:
-            msg.message = WM_NULL;
-            break;
-        default:
-            break;
-        }
-    }
-    return CallNextHookEx(nullptr, code, wp, lp);
-}
-
 TCreateWindow createWindow = &CreateWindowExW;
 
 }  // namespace
-
-bool SentFromOtherThread() noexcept { return InSendMessageEx(nullptr) != ISMEX_NOSEND; }
 
 void SetCreateWindowFunction(TCreateWindow create) noexcept { createWindow = create ? create : &CreateWindowExW; }
 
@@ -106,11 +56,11 @@ void TWinControl::DestroyHandle() noexcept {
 
 HWND TWinControl::CreateBoundWindow(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style,
                                     const RECT& rect, HWND parent, HMENU menu) {
-    bindings.reserve(bindings.size() + 1);  // binding, inside the system's call, allocates nothing
-    creation = {this, GetCurrentThreadId(), nullptr};
+    ReserveBinding();  // binding, inside the system's call, allocates nothing
+    BeginCreating(this);
     HWND wnd = CreateWindowThroughSeam(exStyle, className, text, style, rect.left, rect.top, rect.right - rect.left,
                                        rect.bottom - rect.top, parent, menu, nullptr);
-    creation = {};
+    EndCreating();
     if (!wnd) {
         const DWORD error = GetLastError();
         if (handle_) ForgetWindow();
@@ -121,36 +71,23 @@ HWND TWinControl::CreateBoundWindow(DWORD exStyle, const wchar_t* className, con
 }
 
 TWinControl* TWinControl::BoundControl(HWND wnd) noexcept {
-    if (TWinControl* control = Find(wnd)) return control;
-    // The window's first message (WM_GETMINMAXINFO or WM_NCCREATE) arrives inside CreateWindowEx,
-    // on the creating thread, as a call of the system's, not as anyone's sent message.
-    if (creation.control && !creation.wnd && creation.thread == GetCurrentThreadId() && !SentFromOtherThread()) {
-        creation.wnd = wnd;
-        creation.control->Bind(wnd);
-        return creation.control;
-    }
-    return nullptr;
+    if (TWinControl* control = BoundTo(wnd)) return control;
+    TWinControl* created = FirstMessageOfCreation(wnd);
+    if (created) created->Bind(wnd);
+    return created;
 }
 
-bool TWinControl::Creating(HWND wnd) noexcept {
-    return wnd && creation.wnd == wnd && creation.thread == GetCurrentThreadId();
-}
+bool TWinControl::Creating(HWND wnd) noexcept { return IsCreating(wnd); }
 
 void TWinControl::Bind(HWND wnd) noexcept {
     // A window of ours long gone whose handle the system has given again: its object lets go.
-    if (TWinControl* stale = Find(wnd)) stale->ForgetWindow();
-    if (bindings.empty() && !postedFilter)
-        postedFilter = SetWindowsHookExW(WH_GETMESSAGE, &DropPostedSystemMessages, nullptr, GetCurrentThreadId());
-    bindings.push_back({wnd, this});  // reserved by CreateBoundWindow
+    if (TWinControl* stale = BoundTo(wnd)) stale->ForgetWindow();
+    BindWindow(wnd, this);
     handle_ = wnd;
 }
 
 void TWinControl::ForgetWindow() noexcept {
-    std::erase_if(bindings, [this](const TBinding& binding) { return binding.control == this; });
-    if (bindings.empty() && postedFilter) {
-        UnhookWindowsHookEx(postedFilter);
-        postedFilter = nullptr;
-    }
+    UnbindControl(this);
     handle_ = nullptr;
     subclassed_ = false;
 }
@@ -248,28 +185,16 @@ LRESULT TWinControl::Dispatch(UINT msg, WPARAM wp, LPARAM lp) noexcept {
 }
 
 // The object comes from this process's table, not from the reference data. A subclassed control
-// has long been created, and is closed only with its form: a WM_NCCREATE, WM_CREATE or WM_CLOSE
-// is another program's, and so is a WM_DESTROY or WM_NCDESTROY sent from another thread.
+// has long been created, and closes only with its form: the guard's refusals come first.
 LRESULT CALLBACK TWinControl::SubclassProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
                                            DWORD_PTR /*ref*/) noexcept {
-    TWinControl* self = Find(wnd);
+    TWinControl* self = BoundTo(wnd);
     if (!self) return DefSubclassProc(wnd, msg, wp, lp);
-    switch (msg) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CREATE:
-    case WM_CLOSE:
-        return 0;
-    case WM_DESTROY:
-        if (SentFromOtherThread()) return 0;
-        break;
-    case WM_NCDESTROY:
-        if (SentFromOtherThread()) return 0;
+    if (const auto refused = Refusal(msg, wp, false, TWindowKind::Control)) return *refused;
+    if (msg == WM_NCDESTROY) {
         RemoveWindowSubclass(wnd, &TWinControl::SubclassProc, id);
         self->ForgetWindow();
         return DefSubclassProc(wnd, msg, wp, lp);
-    default:
-        break;
     }
     return self->Dispatch(msg, wp, lp);
 }

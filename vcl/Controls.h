@@ -10,6 +10,7 @@
 
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
+#include "vcl/Guard.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
@@ -151,16 +152,6 @@ private:
     bool subclassed_ = false;
     HFONT ownFont_ = nullptr;  // the form's
 };
-
-// WM_DPICHANGED, which Windows sends from 8.1 on; the Vista API the program is built against has
-// no name for it.
-inline constexpr UINT kDpiChangedMessage = 0x02E0;
-
-// Whether the message being handled was sent from another thread: in a program with one thread,
-// from another program (or the system on another's behalf). Only the system sends WM_NCDESTROY,
-// WM_DESTROY and WM_DPICHANGED, and it sends them on the window's own thread; the layer keeps such
-// messages from being posted at all.
-bool SentFromOtherThread() noexcept;
 
 // The seam for a window that cannot be made (desktop heap or handle quota spent), which a test
 // cannot bring about otherwise: every window of the layer is made through this function. nullptr

@@ -1,7 +1,6 @@
 #pragma once
-// TForm: a top-level window built from design data and scaled to its DPI; TApplication: the
-// taskbar button (the main form's, or an empty window's that owns the forms), the main form and
-// the message loop.
+// TForm: a top-level window built from design data and scaled to its DPI. (The application, which
+// makes and runs the forms, is vcl/Application.h, included here as forms need it.)
 
 #include <windows.h>
 
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vcl/Application.h"
 #include "vcl/Controls.h"
 
 namespace vcl {
@@ -79,71 +79,7 @@ private:
     bool closing_ = false;
 };
 
-class TApplication : public TComponent {
-public:
-    TApplication() : TComponent(nullptr) {}
-    TApplication(const TApplication&) = delete;
-    TApplication& operator=(const TApplication&) = delete;
-    ~TApplication() override;
-
-    // Takes the exe's name as the title, which the taskbar button shows.
-    void Initialize() noexcept;
-    // The owner window for a form about to be made with this caption. The first form's decides:
-    // the application window is made (titled with the exe's name, owner of every form) unless
-    // that caption is the title already.
-    HWND OwnerFor(std::wstring_view caption);
-    // The first form created becomes the main form. A form that cannot be made (no memory, no
-    // window) is reported the standard way, and the application ends without running.
-    template <class T>
-    void CreateForm(T*& reference) noexcept {
-        try {
-            T& form = CreateComponent<T>();
-            reference = &form;
-            if (!mainForm_) mainForm_ = &form;
-        } catch (...) {
-            StartupFailed();
-        }
-    }
-    // Shows the main form and dispatches messages until Terminate; then destroys the forms.
-    void Run() noexcept;
-    // What the process ends with: 0, or 1 after a start-up failure.
-    int ExitCode() const noexcept { return exitCode_; }
-    void Terminate() noexcept;
-    bool Terminated() const noexcept { return terminated_; }
-    void Minimize() noexcept;
-    void Restore() noexcept;
-
-    HWND Handle() const noexcept { return handle_; }  // the application window, if there is one
-    TForm* MainForm() const noexcept { return mainForm_; }
-    const std::wstring& Title() const noexcept { return title_; }
-
-private:
-    static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) noexcept;
-    void StartupFailed() noexcept;  // inside the handler of what failed
-
-    HWND handle_ = nullptr;
-    bool creating_ = false;  // inside the CreateWindowEx of the application window
-    TForm* mainForm_ = nullptr;
-    bool terminated_ = false;
-    int exitCode_ = 0;
-    std::wstring title_;
-};
-
-extern TApplication* Application;
-
-// Where a window whose designed top-left is `place` goes on a work area. Where its whole outer
-// rectangle fits it stays; otherwise it moves the least that makes it fit, and a window wider or
-// taller than the work area goes to the area's left or top edge, where its title bar can be
-// reached. It is never centred and never shrunk.
-POINT PlaceOnWorkArea(POINT place, SIZE size, const RECT& work) noexcept;
-// The seam: the question a new window's placement asks of its monitor, replaceable where the work
-// area cannot be set (Wine's virtual desktop has no taskbar); nullptr restores GetMonitorInfoW.
-using TMonitorInfoQuery = BOOL(WINAPI*)(HMONITOR, LPMONITORINFO);
-void SetMonitorInfoQuery(TMonitorInfoQuery query) noexcept;
-
-// DPI helpers that work from Windows Vista on: per-DPI functions are looked up at run time.
-int SystemDpi() noexcept;
-int WindowDpi(HWND wnd, int fallback) noexcept;
+// Whether the window is a form's (of the form class), for the message loop's dialog keys.
+bool IsFormWindow(HWND wnd) noexcept;
 
 }  // namespace vcl

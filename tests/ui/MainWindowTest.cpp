@@ -16,6 +16,7 @@
 #include "tests/common/GdiObjects.h"
 #include "tests/common/Screenshot.h"
 #include "ui/Unit1.h"
+#include "vcl/Screen.h"
 
 namespace {
 
