@@ -456,20 +456,25 @@ void ExpectItAllStillWorks(TVelmora& app, const RECT& placeBefore) {
     ExpectCleanClose(app);
 }
 
-// What only the system sends, posted by another program with values that would do harm if they
-// got through: a CREATESTRUCT, a rectangle and a word-break procedure at addresses that are not
-// there, a dpi Windows can set, and the destruction of windows that are to live. The thread's
-// filter drops them all, to every window of ours; a word-break is then asked for (Ctrl+Left).
-TEST_F(Velmora, WhatOnlyTheSystemSendsPostedByAnotherProgramDoesNothing) {
+// What only the system sends, sent and posted by another program with values that would do harm if
+// they got through: a second creation with a CREATESTRUCT of its own, a rectangle and a word-break
+// procedure at addresses that are not there, a dpi Windows can set, and the destruction of windows
+// that are to live. Sent, the guard refuses them in every window procedure of ours; posted, the
+// thread's filter drops them. A word-break is then asked for (Ctrl+Left), and everything works.
+TEST_F(Velmora, WhatOnlyTheSystemSendsFromAnotherProgramDoesNothing) {
     const auto nowhere = static_cast<LPARAM>(0x10);
+    CREATESTRUCTW again{};  // the system copies it across; what it points at is not there
+    again.lpCreateParams = reinterpret_cast<void*>(nowhere);
+    again.lpszClass = L"TForm";
+    const auto creation = reinterpret_cast<LPARAM>(&again);
     const struct {
         const char* name;
         UINT msg;
         WPARAM wp;
         LPARAM lp;
-    } posted[] = {
-        {"WM_NCCREATE", WM_NCCREATE, 0, nowhere},
-        {"WM_CREATE", WM_CREATE, 0, nowhere},
+    } messages[] = {
+        {"WM_NCCREATE", WM_NCCREATE, 0, creation},
+        {"WM_CREATE", WM_CREATE, 0, creation},
         {"WM_DPICHANGED", WM_DPICHANGED, MAKEWPARAM(192, 192), nowhere},
         {"EM_SETWORDBREAKPROC", EM_SETWORDBREAKPROC, 0, nowhere},
         {"WM_DESTROY", WM_DESTROY, 0, 0},
@@ -477,37 +482,49 @@ TEST_F(Velmora, WhatOnlyTheSystemSendsPostedByAnotherProgramDoesNothing) {
     };
     const TRenamedCopy renamed(L"posted.exe");  // with the application window
     ASSERT_TRUE(renamed.Copied()) << GetLastError();
-    for (const std::wstring& exe : {ExePath(), renamed.Path()}) {
-        SCOPED_TRACE(Utf8(exe));
-        TVelmora app(exe);
-        ASSERT_TRUE(app.Form());
-        RECT place;
-        GetWindowRect(app.Form(), &place);
-        for (const auto& [name, wnd] : ReachableWindows(app)) {
-            ASSERT_TRUE(wnd) << name << " is not at its place";
-            for (const auto& m : posted) {
-                // The system itself refuses to post the creation messages (they carry a pointer it
-                // would have to copy); whatever it lets through must be dropped by ours.
-                const bool refused = m.msg == WM_NCCREATE || m.msg == WM_CREATE;
-                EXPECT_NE(PostMessageW(wnd, m.msg, m.wp, m.lp) != FALSE, refused) << m.name << " to " << name;
+    for (const bool post : {false, true}) {
+        for (const std::wstring& exe : {ExePath(), renamed.Path()}) {
+            SCOPED_TRACE(Utf8(exe) + (post ? ", posted" : ", sent"));
+            TVelmora app(exe);
+            ASSERT_TRUE(app.Form());
+            RECT place;
+            GetWindowRect(app.Form(), &place);
+            for (const auto& [name, wnd] : ReachableWindows(app)) {
+                ASSERT_TRUE(wnd) << name << " is not at its place";
+                for (const auto& m : messages) {
+                    // Sent, a dpi change is the form's to make, by its placement rule: the window's
+                    // own dpi, whose rectangle must go unread.
+                    const WPARAM wp = m.msg == WM_DPICHANGED && !post ? MAKEWPARAM(app.Dpi(), app.Dpi()) : m.wp;
+                    if (post) {
+                        // The system itself refuses to post the creation messages (they carry a
+                        // pointer it would have to copy); whatever it lets through must be dropped.
+                        const bool refused = m.msg == WM_NCCREATE || m.msg == WM_CREATE;
+                        EXPECT_NE(PostMessageW(wnd, m.msg, wp, m.lp) != FALSE, refused) << m.name << " to " << name;
+                    } else {
+                        DWORD_PTR answer = 0;
+                        EXPECT_TRUE(
+                            SendMessageTimeoutW(wnd, m.msg, wp, m.lp, SMTO_ABORTIFHUNG, WaitBudget(5000), &answer))
+                            << m.name << " to " << name << ": no answer";
+                    }
+                }
             }
+            ASSERT_TRUE(app.Activate());
+            for (const char* name : {"FlatEdit1", "FlatEdit2"}) {
+                HWND field = app.Control(name);
+                if (field == app.Control("FlatEdit2")) Key(VK_TAB);
+                ASSERT_TRUE(FocusIs(app, field, name));
+                ASSERT_TRUE(TypeAndWait(field, L"word break")) << name;
+                Key(VK_LEFT, {VK_CONTROL});  // the edit's own word-break finds where "break" starts
+                std::string seen;
+                EXPECT_TRUE(WaitUntil([&] { return SendMessageW(field, EM_GETSEL, 0, 0) == MAKELONG(5, 5); }, 10000,
+                                      [&] { return std::to_string(SendMessageW(field, EM_GETSEL, 0, 0)); }, seen))
+                    << name << ": the caret is not before \"break\" (" << seen << ")";
+                SetWindowTextW(field, L"");
+            }
+            Key(VK_TAB);
+            ASSERT_TRUE(FocusIs(app, app.Control("FlatEdit1"), "FlatEdit1"));
+            ExpectItAllStillWorks(app, place);
         }
-        ASSERT_TRUE(app.Activate());
-        for (const char* name : {"FlatEdit1", "FlatEdit2"}) {
-            HWND field = app.Control(name);
-            if (field == app.Control("FlatEdit2")) Key(VK_TAB);
-            ASSERT_TRUE(FocusIs(app, field, name));
-            ASSERT_TRUE(TypeAndWait(field, L"word break")) << name;
-            Key(VK_LEFT, {VK_CONTROL});  // the edit's own word-break finds where "break" starts
-            std::string seen;
-            EXPECT_TRUE(WaitUntil([&] { return SendMessageW(field, EM_GETSEL, 0, 0) == MAKELONG(5, 5); }, 10000,
-                                  [&] { return std::to_string(SendMessageW(field, EM_GETSEL, 0, 0)); }, seen))
-                << name << ": the caret is not before \"break\" (" << seen << ")";
-            SetWindowTextW(field, L"");
-        }
-        Key(VK_TAB);
-        ASSERT_TRUE(FocusIs(app, app.Control("FlatEdit1"), "FlatEdit1"));
-        ExpectItAllStillWorks(app, place);
     }
 }
 
