@@ -106,10 +106,10 @@ protected:
         DWORD ExStyle;
     };
     virtual TCreateParams CreateParams() const = 0;
-    // The new window has its font; this subclasses it, so that its messages pass through WndProc.
-    // Under Wine every message to a subclassed window costs a round trip to the server: a control
-    // gives the system's window what it can first, and one that needs its own handling only in
-    // some states subclasses once it gets there.
+    // The new window has its font; this subclasses it, so that its messages pass through the
+    // guard's refusals and WndProc. Every control of ours is subclassed (a control that is not
+    // would obey another program's WM_CLOSE). Under Wine every message to a subclassed window
+    // costs a round trip to the server: the system's window gets its font and contents first.
     virtual void HandleCreated() { Subclass(); }
     void Subclass() noexcept;
     // What the window does with a message; an exception that escapes is reported (Dispatch).
