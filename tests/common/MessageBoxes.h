@@ -37,6 +37,15 @@ inline HWND FindMessageBox(DWORD pid) {
     return search.box;
 }
 
+// The system's words for an error code, as a box of the layer's shows them: no line break after.
+inline std::wstring SystemWords(DWORD code) {
+    wchar_t words[256] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, words, 256, nullptr);
+    std::wstring text = words;
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+    return text;
+}
+
 // The box as "title: text", the text being its static controls'.
 inline std::wstring MessageBoxText(HWND box) {
     std::wstring text = TextOf(box) + L": ";

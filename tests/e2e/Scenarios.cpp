@@ -278,12 +278,8 @@ TEST_F(Velmora, AFailingHandlerIsReportedAndTheProgramGoesOn) {
 TEST_F(Velmora, AStartThatFailsIsReportedAndEndsWithANonZeroCode) {
     const std::wstring exe = PathFromEnvironment(L"VELMORA_FAILING_EXE");
     ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose start fails on request";
-    wchar_t lacking[256] = {};
-    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_NOT_ENOUGH_MEMORY, 0,
-                   lacking, 256, nullptr);
-    std::wstring words = lacking;
-    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r')) words.pop_back();
-    const std::wstring noWindow = L"failing_velmora: \u65E0\u6CD5\u521B\u5EFA\u7A97\u53E3\u3002\r\n" + words;
+    const std::wstring noWindow = L"failing_velmora: \u65E0\u6CD5\u521B\u5EFA\u7A97\u53E3\u3002\r\n" +
+                                  testing_support::SystemWords(ERROR_NOT_ENOUGH_MEMORY);
     const std::wstring noMemory = L"\u5185\u5B58\u4E0D\u8DB3\u3002";  // "out of memory."
     const struct {
         const wchar_t* failure;

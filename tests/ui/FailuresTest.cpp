@@ -207,12 +207,8 @@ TEST(Failures, AFormWindowThatCannotBeMadeIsReportedAndEndsTheProgram) {
     }
     const std::vector<std::wstring> boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    wchar_t system[256] = {};
-    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_NOT_ENOUGH_MEMORY, 0,
-                   system, 256, nullptr);
     // "the window cannot be created.", and the system's own words for what it lacked.
-    std::wstring words = system;
-    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r')) words.pop_back();
+    const std::wstring words = testing_support::SystemWords(ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(boxes[0], L"ui_tests: \u65E0\u6CD5\u521B\u5EFA\u7A97\u53E3\u3002\r\n" + words) << Utf8(boxes[0]);
 }
 
