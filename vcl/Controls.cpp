@@ -77,8 +77,6 @@ TWinControl* TWinControl::BoundControl(HWND wnd) noexcept {
     return created;
 }
 
-bool TWinControl::Creating(HWND wnd) noexcept { return IsCreating(wnd); }
-
 void TWinControl::Bind(HWND wnd) noexcept {
     // A window of ours long gone whose handle the system has given again: its object lets go.
     if (TWinControl* stale = BoundTo(wnd)) stale->ForgetWindow();

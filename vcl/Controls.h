@@ -133,9 +133,6 @@ protected:
     // first message of the window this thread is creating; nullptr for any other window. Found in
     // this process's own table, never through anything another process can write.
     static TWinControl* BoundControl(HWND wnd) noexcept;
-    // Whether this thread is inside the CreateWindowEx that makes wnd: only then are its
-    // WM_NCCREATE and WM_CREATE the system's.
-    static bool Creating(HWND wnd) noexcept;
     // The window is gone (or was never ours to keep): the object lets go of it.
     virtual void ForgetWindow() noexcept;
     // WndProc, with whatever it throws reported the standard way instead of unwinding through the

@@ -329,7 +329,7 @@ LRESULT CALLBACK TForm::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) noe
     // Only a TForm makes windows of this class, so the object bound to one is a TForm.
     auto* form = static_cast<TForm*>(BoundControl(wnd));  // NOLINT(cppcoreguidelines-pro-type-static-cast-downcast)
     if (!form) return DefWindowProcW(wnd, msg, wp, lp);
-    if (const auto refused = Refusal(msg, wp, Creating(wnd), TWindowKind::TopLevel)) return *refused;
+    if (const auto refused = Refusal(msg, wp, IsCreating(wnd), TWindowKind::TopLevel)) return *refused;
     if (msg == WM_NCDESTROY) {
         const LRESULT result = form->Dispatch(msg, wp, lp);
         form->ForgetWindow();  // the object outlives its window, and its children's are gone too
