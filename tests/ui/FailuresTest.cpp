@@ -132,8 +132,9 @@ int FormWindows() {
 
 // Every allocation of the form's making fails in its turn: each time the box says memory ran
 // out, the application ends without running with exit code 1, and nothing of the form is left.
-// The sweep runs twice: the first boxes leave the system's caches for boxes behind (a few objects,
-// made now at the first box, now a few boxes later), so a leak shows as growth over the second.
+// The sweep runs three times: the first boxes leave the system's caches for boxes behind (a few
+// objects, made now at the first box, now a few boxes later; under Wine 10 at 144 dpi one more
+// after the first sweep), so a leak shows as growth from the second sweep to the third.
 TEST(Failures, OutOfMemoryWhileTheFormIsBuiltIsReportedAndEndsTheProgram) {
     TBoxWatcher watcher;
     const auto sweep = [] {
@@ -165,6 +166,7 @@ TEST(Failures, OutOfMemoryWhileTheFormIsBuiltIsReportedAndEndsTheProgram) {
             }
         }
     };
+    const long warmUp = sweep();
     const long failures = sweep();
     const long gdiAfterFirst = testing_support::CountGdiObjects(GetCurrentProcess());
     // One-time state (what the first successful build leaves in statics) makes the second sweep shorter.
@@ -172,7 +174,7 @@ TEST(Failures, OutOfMemoryWhileTheFormIsBuiltIsReportedAndEndsTheProgram) {
     EXPECT_GT(failuresAgain, 0);
     const long gdiAfterSecond = testing_support::CountGdiObjects(GetCurrentProcess());
     const std::vector<std::wstring> boxes = watcher.Boxes();
-    ASSERT_EQ(static_cast<long>(boxes.size()), failures + failuresAgain) << "one box per failure";
+    ASSERT_EQ(static_cast<long>(boxes.size()), warmUp + failures + failuresAgain) << "one box per failure";
     for (const std::wstring& box : boxes) EXPECT_EQ(box, L"ui_tests: \u5185\u5B58\u4E0D\u8DB3\u3002") << Utf8(box);
     std::printf(
         "%ld allocations while the form is built, then %ld, each failed once; live GDI objects after "
