@@ -17,6 +17,7 @@
 #include <dbt.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -609,6 +610,20 @@ struct TDeath {
 };
 
 constexpr int kCheckEvery = 8;
+constexpr DWORD kProgressEvery = 5000;  // ms between progress lines
+
+// Every line of the fuzzer's own begins with "fuzz: ", so that tools/fuzz can show them as they
+// come and leave Wine's reports (a crash dump for each death) in its log.
+void Say(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+void Say(const char* format, ...) {
+    std::fputs("fuzz: ", stdout);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
 
 // Sends the stream to fresh processes of the exe, starting again after each death.
 std::vector<TDeath> Run(const std::wstring& exe, const std::vector<TMessage>& stream, const char* label,
@@ -616,18 +631,26 @@ std::vector<TDeath> Run(const std::wstring& exe, const std::vector<TMessage>& st
     std::vector<TDeath> deaths;
     auto target = std::make_unique<TTarget>(exe);
     int since = 0, started = 0;
-    for (int i = 0; i < static_cast<int>(stream.size()); ++i) {
+    const int count = static_cast<int>(stream.size());
+    const DWORD start = GetTickCount();
+    DWORD said = start;
+    for (int i = 0; i < count; ++i) {
         if (!target->Started()) {
-            std::printf("%s: did not start\n", label);
+            Say("%s: did not start", label);
             deaths.push_back({i, i, i, "did not start"});
             return deaths;
         }
         target->Send(stream[static_cast<std::size_t>(i)]);
-        if ((i + 1) % kCheckEvery && i + 1 != static_cast<int>(stream.size())) continue;
+        if (GetTickCount() - said >= kProgressEvery) {
+            said = GetTickCount();
+            const double perMessage = (said - start) / 1000.0 / (i + 1);
+            Say("%s: %d of %d messages sent, %zu deaths so far, about %.0f s left of this pass", label, i + 1, count,
+                deaths.size(), perMessage * (count - i - 1));
+        }
+        if ((i + 1) % kCheckEvery && i + 1 != count) continue;
         if (const auto death = target->Death()) {
             deaths.push_back({i, since, started, *death});
-            std::printf("%s: %s after message #%d\n", label, death->c_str(), i);
-            std::fflush(stdout);
+            Say("%s: %s after message #%d", label, death->c_str(), i);
             target = std::make_unique<TTarget>(exe);
             started = i + 1;
         }
@@ -782,56 +805,58 @@ int main(int argc, char** argv) {
     std::wstring press;
     const std::vector<TDeath> ours = Run(velmora, stream, "velmora", &press);
     const DWORD ran = GetTickCount();
+    Say("velmora: the stream sent in %.1f s, %zu deaths; now the same stream to the window by hand",
+        (ran - start) / 1000.0, ours.size());
     const std::vector<TDeath> theirs = Run(byHand, stream, "by hand", nullptr);
-    std::printf("sent in %.1f s to velmora, %.1f s to the window by hand\n", (ran - start) / 1000.0,
-                (GetTickCount() - ran) / 1000.0);
+    Say("by hand: the stream sent in %.1f s, %zu deaths", (GetTickCount() - ran) / 1000.0, theirs.size());
 
-    // Each death, down to the message that does it, and whether the other program dies of that too.
-    int unshared = 0;
-    auto explain = [&](const TDeath& death, const std::wstring& exe, const std::wstring& other, const char* label,
-                       const char* otherLabel) {  // the window by hand's own deaths are only counted
-        std::vector<int> culprits = Culprits(exe, stream, death);
+    // Each of velmora's deaths, down to the messages that do it, and whether those kill a fresh
+    // window by hand too. The window by hand's own deaths in its pass are only counted.
+    int shared = 0, unshared = 0, gone = 0;
+    auto explain = [&](const TDeath& death, std::size_t number) {
+        Say("velmora: replaying death %zu of %zu (after #%d) on fresh processes", number, ours.size(), death.index);
+        std::vector<int> culprits = Culprits(velmora, stream, death);
         if (culprits.empty()) {
-            std::printf("%s %s after #%d: does not come again on a fresh process\n", label, death.what.c_str(),
-                        death.index);
-            return false;
+            Say("velmora %s after #%d: does not come again on a fresh process", death.what.c_str(), death.index);
+            ++gone;
+            return;
         }
         // A hang is a matter of time (no answer within the budget): the window by hand shares a death
         // if any of three fresh ones dies of the same messages.
         auto sharedBy = [&](const std::vector<int>& messages) {
             for (int attempt = 0; attempt < 3; ++attempt)
-                if (Kills(other, stream, messages)) return true;
+                if (Kills(byHand, stream, messages)) return true;
             return false;
         };
-        const char* shared = sharedBy(culprits) ? "dies of it too" : nullptr;
-        if (!shared && culprits.size() > 2) {
-            culprits = Minimal(exe, stream, culprits);
-            if (sharedBy(culprits)) shared = "dies of it too";
+        const char* how = sharedBy(culprits) ? "dies of it too" : nullptr;
+        if (!how && culprits.size() > 2) {
+            culprits = Minimal(velmora, stream, culprits);
+            if (sharedBy(culprits)) how = "dies of it too";
         }
         // A corrupt heap kills when something trips over the broken block, a matter of what is
         // allocated next: it shares a death too if the fewest messages that kill ours leave its
         // heap corrupt (judged on those alone, as a long span may break its heap some other way).
-        if (!shared) shared = HeapCheckedEnd(other, stream, culprits);
-        std::printf("%s %s: ", label, death.what.c_str());
+        if (!how) how = HeapCheckedEnd(byHand, stream, culprits);
+        std::string messages;
         if (culprits.size() <= 8) {
             for (std::size_t i = 0; i < culprits.size(); ++i)
-                std::printf("%s%s", i ? "; then " : "",
-                            Describe(stream[static_cast<std::size_t>(culprits[i])], culprits[i]).c_str());
+                messages += (i ? "; then " : "") + Describe(stream[static_cast<std::size_t>(culprits[i])], culprits[i]);
         } else {
-            std::printf("%zu messages from #%d to #%d together", culprits.size(), culprits.front(), culprits.back());
+            messages = std::to_string(culprits.size()) + " messages from #" + std::to_string(culprits.front()) +
+                       " to #" + std::to_string(culprits.back()) + " together";
         }
-        std::printf("; %s %s\n", otherLabel, shared ? shared : "survives it");
-        std::fflush(stdout);
-        return shared == nullptr;
+        Say("velmora %s: %s; a fresh window by hand %s", death.what.c_str(), messages.c_str(),
+            how ? how : "survives it: NOT SHARED");
+        ++(how ? shared : unshared);
     };
-    for (const TDeath& death : ours)
-        if (explain(death, velmora, byHand, "velmora", "by hand")) ++unshared;
+    for (std::size_t i = 0; i < ours.size(); ++i) explain(ours[i], i + 1);
     const bool pressed = press == L"张三--李四";
-    if (!pressed) std::printf("the last press shows \"%s\", not 张三--李四\n", Utf8(press).c_str());
-    std::printf(
-        "fuzz seed %llu%s: %d messages in %.1f s; velmora %zu deaths, by hand %zu, not shared %d; last press %s\n",
+    if (!pressed) Say("the last press shows \"%s\", not 张三--李四", Utf8(press).c_str());
+    Say("seed %llu%s: %d messages in %.1f s; velmora died %zu times: %d of them shared by a fresh window by hand, "
+        "%d not shared, %d not again on a fresh process; the window by hand died %zu times in its own pass; "
+        "last press %s",
         static_cast<unsigned long long>(seed), renamed ? " (renamed)" : "", count, (GetTickCount() - start) / 1000.0,
-        ours.size(), theirs.size(), unshared, pressed ? "right" : "WRONG");
+        ours.size(), shared, unshared, gone, theirs.size(), pressed ? "right" : "WRONG");
     if (!copy.empty()) DeleteFileW(copy.c_str());
     return unshared == 0 && pressed ? 0 : 1;
 }
