@@ -9,9 +9,11 @@
   dist.py check NOTICES --exe NAME MAP ROOT [...]
       Fails, naming them, if any archive or object that a map says went into an exe is not listed
       for that exe in NOTICES.
-  dist.py zip OUT README VERSION EXIT_PAGE FILE...
+  dist.py zip OUT README VERSION EXIT_PAGE signed|unsigned FILE...
       Writes the zip for Windows users: the README (made from its template) and FILES, with fixed
       times, a fixed order and no owner or permission bits, so that two builds give the same bytes.
+      A template line that begins with "@signed:" or "@unsigned:" is kept, without that mark, only
+      in the README of a release of that kind: what it says of the signature is true of the zip.
   dist.py pe-checksum EXE
       Prints the PE checksum the headers hold and the one computed from the file.
   dist.py replace STAGE DIST
@@ -214,9 +216,23 @@ def check(notices_path, exes):
     return 1 if missing else 0
 
 
-def write_zip(out, readme, version, exit_page, files):
+def readme_text(template, version, exit_page, kind):
+    lines = []
+    for line in template.splitlines(keepends=True):
+        mark, _, rest = line.partition(":")
+        if mark in ("@signed", "@unsigned"):
+            if mark == "@" + kind:
+                lines.append(rest)
+        else:
+            lines.append(line)
+    return "".join(lines).replace("@VERSION@", version).replace("@EXIT_PAGE@", exit_page)
+
+
+def write_zip(out, readme, version, exit_page, kind, files):
+    if kind not in ("signed", "unsigned"):
+        fail(f"the kind of release is signed or unsigned, not {kind!r}")
     with open(readme, encoding="utf-8") as f:
-        text = f.read().replace("@VERSION@", version).replace("@EXIT_PAGE@", exit_page)
+        text = readme_text(f.read(), version, exit_page, kind)
     entries = [(os.path.basename(p), open(p, "rb").read()) for p in files]
     entries.insert(1, ("README.txt", windows_text(text).encode("utf-8")))
     with zipfile.ZipFile(out, "w") as z:
@@ -262,8 +278,8 @@ def main(argv):
         notices(argv[2], read_exes(argv[3:]))
     elif len(argv) >= 3 and argv[1] == "check":
         return check(argv[2], read_exes(argv[3:]))
-    elif len(argv) >= 7 and argv[1] == "zip":
-        write_zip(argv[2], argv[3], argv[4], argv[5], argv[6:])
+    elif len(argv) >= 8 and argv[1] == "zip":
+        write_zip(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7:])
     elif len(argv) == 3 and argv[1] == "pe-checksum":
         pe_checksum(argv[2])
     elif len(argv) == 4 and argv[1] == "replace":
