@@ -1,0 +1,104 @@
+// Failures from outside: a handler that fails, and a start that fails, each reported in a box.
+#include "tests/e2e/Scenario.h"
+
+namespace {
+
+using namespace e2e;
+
+// The message box the program shows, as "title: text", once it is there; empty if none comes.
+std::wstring WaitForBox(const TVelmora& app, HWND& box) {
+    std::string seen;
+    box = nullptr;
+    WaitUntil([&] { return (box = testing_support::FindMessageBox(app.ProcessId())) != nullptr; }, 10000,
+              [] { return std::string(); }, seen);
+    return box ? testing_support::MessageBoxText(box) : std::wstring();
+}
+
+// A handler's failure, in a build of Velmora whose handlers fail on request (FailingHandlers.cpp):
+// the standard box says what failed, and a person who presses its OK goes on. A press that failed
+// changes nothing and the next one works; a close whose handler failed still ends the program.
+TEST_F(Velmora, AFailingHandlerIsReportedAndTheProgramGoesOn) {
+    const std::wstring exe = PathFromEnvironment(L"VELMORA_FAILING_EXE");
+    ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose handlers fail";
+    TVelmora app(exe);
+    ASSERT_TRUE(app.Form());
+    ASSERT_TRUE(app.Activate());
+    Type(L"\u5931\u8D25");  // "fail": the press fails
+    Key(VK_TAB);
+    Type(L"李四");
+    Click(app.Control("FlatButton1"));
+    HWND box = nullptr;
+    EXPECT_EQ(WaitForBox(app, box), L"failing_velmora: \u6D4B\u8BD5\uFF1A\u6309\u4E0B\u5931\u8D25")
+        << "the box for a failed press";
+    ASSERT_TRUE(box);
+    Key(VK_RETURN);  // its OK, the box being in front
+    std::string seen;
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000, [] { return std::string("the box stayed"); }, seen));
+    EXPECT_EQ(WindowText(app.Control("Label5")), L"");
+    SetWindowTextW(app.Control("FlatEdit1"), L"张三");
+    ASSERT_TRUE(app.Activate());
+    Click(app.Control("FlatButton1"));
+    EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四")) << "the next press";
+    SetWindowTextW(app.Control("FlatEdit1"), L"\u5173\u95ED\u5931\u8D25");  // "close fails"
+    PostMessageW(app.Form(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForBox(app, box), L"failing_velmora: \u6D4B\u8BD5\uFF1A\u5173\u95ED\u5931\u8D25")
+        << "the box for a failed close";
+    ASSERT_TRUE(box);
+    Key(VK_RETURN);
+    const auto code = app.WaitForExit(10000);
+    ASSERT_TRUE(code.has_value()) << "a close whose handler failed still ends the program";
+    EXPECT_EQ(*code, 0u);
+}
+
+// The exe itself, run into each start-up failure the system can cause: it shows its box, and once
+// a person has pressed OK it ends with exit code 1, never 0, so that a script or launcher is told.
+TEST_F(Velmora, AStartThatFailsIsReportedAndEndsWithANonZeroCode) {
+    const std::wstring exe = PathFromEnvironment(L"VELMORA_FAILING_EXE");
+    ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose start fails on request";
+    const std::wstring noWindow = L"failing_velmora: \u65E0\u6CD5\u521B\u5EFA\u7A97\u53E3\u3002\r\n" +
+                                  testing_support::SystemWords(ERROR_NOT_ENOUGH_MEMORY);
+    const std::wstring noMemory = L"\u5185\u5B58\u4E0D\u8DB3\u3002";  // "out of memory."
+    const struct {
+        const wchar_t* failure;
+        std::wstring box;  // title: text; an empty title stands for the system's own ("Error")
+    } failures[] = {
+        {L"form-window", noWindow},
+        {L"application-window", noWindow},
+        {L"memory-initialize", L": " + noMemory},  // before the exe's name is known
+        {L"memory-form", L"failing_velmora: " + noMemory},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(Utf8(f.failure));
+        ASSERT_TRUE(SetEnvironmentVariableW(L"VELMORA_FAIL_AT_START", f.failure));
+        std::wstring commandLine = L"\"" + WindowsPath(exe) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                            &startup, &process);
+        SetEnvironmentVariableW(L"VELMORA_FAIL_AT_START", nullptr);
+        ASSERT_TRUE(started) << GetLastError();
+        HWND box = nullptr;
+        std::string seen;
+        EXPECT_TRUE(WaitUntil([&] { return (box = testing_support::FindMessageBox(process.dwProcessId)) != nullptr; },
+                              10000, [] { return std::string("no box"); }, seen));
+        if (box) {
+            const std::wstring title = testing_support::TextOf(box), shown = testing_support::MessageBoxText(box);
+            EXPECT_FALSE(title.empty()) << "a box without a title";
+            EXPECT_EQ(f.box.starts_with(L": ") ? shown.substr(title.size()) : shown, f.box) << Utf8(shown);
+            EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+                << "ended before its box was answered";
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        const bool ended = WaitForSingleObject(process.hProcess, WaitBudget(10000)) == WAIT_OBJECT_0;
+        if (!ended) TerminateProcess(process.hProcess, 99);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_TRUE(ended) << "still running after its box";
+        EXPECT_EQ(code, 1u);
+    }
+}
+
+}  // namespace
