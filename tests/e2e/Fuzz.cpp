@@ -644,7 +644,7 @@ std::vector<TDeath> Run(const std::wstring& exe, const std::vector<TMessage>& st
         if (GetTickCount() - said >= kProgressEvery) {
             said = GetTickCount();
             const double perMessage = (said - start) / 1000.0 / (i + 1);
-            Say("%s: %d of %d messages sent, %zu deaths so far, about %.0f s left of this pass", label, i + 1, count,
+            Say("%s: %d of %d messages sent, deaths so far: %zu, about %.0f s left of this pass", label, i + 1, count,
                 deaths.size(), perMessage * (count - i - 1));
         }
         if ((i + 1) % kCheckEvery && i + 1 != count) continue;
@@ -661,7 +661,19 @@ std::vector<TDeath> Run(const std::wstring& exe, const std::vector<TMessage>& st
 }
 
 // Whether these messages of the stream, in order, kill a fresh process of the exe.
+// A replay takes a fresh process per try, hundreds for a death that takes many messages: every few
+// seconds the fuzzer says how far it is.
+struct TReplayProgress {
+    DWORD said = 0;
+    int tries = 0;
+} replays;
+
 bool Kills(const std::wstring& exe, const std::vector<TMessage>& stream, const std::vector<int>& indices) {
+    ++replays.tries;
+    if (GetTickCount() - replays.said >= kProgressEvery) {
+        replays.said = GetTickCount();
+        Say("replaying: %d fresh processes tried so far, this one with %zu messages", replays.tries, indices.size());
+    }
     TTarget target(exe);
     if (!target.Started()) return true;
     for (std::size_t i = 0; i < indices.size(); ++i) {
@@ -805,16 +817,17 @@ int main(int argc, char** argv) {
     std::wstring press;
     const std::vector<TDeath> ours = Run(velmora, stream, "velmora", &press);
     const DWORD ran = GetTickCount();
-    Say("velmora: the stream sent in %.1f s, %zu deaths; now the same stream to the window by hand",
+    Say("velmora: the stream sent in %.1f s, deaths: %zu; now the same stream to the window by hand",
         (ran - start) / 1000.0, ours.size());
     const std::vector<TDeath> theirs = Run(byHand, stream, "by hand", nullptr);
-    Say("by hand: the stream sent in %.1f s, %zu deaths", (GetTickCount() - ran) / 1000.0, theirs.size());
+    Say("by hand: the stream sent in %.1f s, deaths: %zu", (GetTickCount() - ran) / 1000.0, theirs.size());
 
     // Each of velmora's deaths, down to the messages that do it, and whether those kill a fresh
     // window by hand too. The window by hand's own deaths in its pass are only counted.
     int shared = 0, unshared = 0, gone = 0;
     auto explain = [&](const TDeath& death, std::size_t number) {
         Say("velmora: replaying death %zu of %zu (after #%d) on fresh processes", number, ours.size(), death.index);
+        replays = {GetTickCount(), 0};
         std::vector<int> culprits = Culprits(velmora, stream, death);
         if (culprits.empty()) {
             Say("velmora %s after #%d: does not come again on a fresh process", death.what.c_str(), death.index);
@@ -852,8 +865,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < ours.size(); ++i) explain(ours[i], i + 1);
     const bool pressed = press == L"张三--李四";
     if (!pressed) Say("the last press shows \"%s\", not 张三--李四", Utf8(press).c_str());
-    Say("seed %llu%s: %d messages in %.1f s; velmora died %zu times: %d of them shared by a fresh window by hand, "
-        "%d not shared, %d not again on a fresh process; the window by hand died %zu times in its own pass; "
+    Say("seed %llu%s: %d messages in %.1f s; velmora's deaths: %zu, of which a fresh window by hand shares %d, "
+        "does not share %d, and %d did not come again; the window by hand's deaths in its own pass: %zu; "
         "last press %s",
         static_cast<unsigned long long>(seed), renamed ? " (renamed)" : "", count, (GetTickCount() - start) / 1000.0,
         ours.size(), shared, unshared, gone, theirs.size(), pressed ? "right" : "WRONG");
