@@ -3,6 +3,7 @@
 #include <oleacc.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -120,16 +121,70 @@ INPUT KeyInput(WORD vk, WORD scan, DWORD flags) {
 
 }  // namespace
 
+bool StartProcess(std::wstring commandLine, PROCESS_INFORMATION& process) {
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &process))
+            return true;
+        const DWORD error = GetLastError();
+        const bool wines = error == ERROR_INTERNAL_ERROR || error == ERROR_NOT_ENOUGH_MEMORY ||
+                           error == ERROR_OUTOFMEMORY || error == ERROR_NO_SYSTEM_RESOURCES;
+        if (!wines || attempt == kAttempts) {
+            std::fprintf(stderr, "CreateProcess failed for %s: error %lu%s\n", Utf8(commandLine).c_str(), error,
+                         wines ? ", every time" : "");
+            return false;
+        }
+        const DWORD wait = 250U << attempt;
+        std::printf(
+            "CreateProcess failed for %s: error %lu, Wine's, not the program's; trying again in %lu ms "
+            "(attempt %d of %d)\n",
+            Utf8(commandLine).c_str(), error, wait, attempt + 1, kAttempts);
+        std::fflush(stdout);
+        Sleep(wait);
+    }
+}
+
+void ReportDroppedExceptions() { SetEnvironmentVariableW(L"WINEDEBUG", L"-all,err+seh"); }
+
+TWineReports::TWineReports() : file_(PathFromEnvironment(L"VELMORA_WINE_OUTPUT")) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!file_.empty() && GetFileAttributesExW(file_.c_str(), GetFileExInfoStandard, &data))
+        start_ = static_cast<LONGLONG>((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+std::vector<std::string> TWineReports::DroppedExceptions() const {
+    std::vector<std::string> dropped;
+    if (file_.empty()) return dropped;
+    HANDLE file = CreateFileW(file_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return dropped;
+    std::string reports;
+    LARGE_INTEGER from{};
+    from.QuadPart = start_;
+    if (SetFilePointerEx(file, from, nullptr, FILE_BEGIN)) {
+        char chunk[4096];
+        for (DWORD got = 0; ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got;) reports.append(chunk, got);
+    }
+    CloseHandle(file);
+    for (std::size_t at = 0; at < reports.size();) {
+        const std::size_t end = std::min(reports.find('\n', at), reports.size());
+        const std::string line = reports.substr(at, end - at);
+        if (line.find(":seh:") != std::string::npos && line.find("ignoring exception") != std::string::npos)
+            dropped.push_back(line);
+        at = end + 1;
+    }
+    return dropped;
+}
+
 TVelmora::TVelmora(const std::wstring& exe, const std::wstring& arguments, bool waitForFocus) {
     std::wstring commandLine = L"\"" + WindowsPath(exe) + L"\"";
     if (!arguments.empty()) commandLine += L" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process_)) {
-        std::fprintf(stderr, "CreateProcess failed for %s: error %lu\n", Utf8(commandLine).c_str(), GetLastError());
-        return;
-    }
+    if (!StartProcess(commandLine, process_)) return;
     std::string seen;
     if (!WaitUntil(
             [&] {

@@ -38,6 +38,29 @@ struct TDesignRect {
 extern const TDesignRect kDesign[10];
 const TDesignRect& Design(const char* name);
 
+// CreateProcessW, tried again a few times, after a short wait and with a line saying so, where it
+// fails with an error of Wine's own (1359, an internal error, on a busy machine): the program has
+// not run yet, so no failure of its can be hidden. Any other error is final.
+bool StartProcess(std::wstring commandLine, PROCESS_INFORMATION& process);
+
+// The processes started from now on run with Wine's err+seh channel on, whose "ignoring exception"
+// says that an exception left a callback (a window procedure) and Wine dropped it.
+void ReportDroppedExceptions();
+
+// What Wine has reported since this was made, read back from the file all output goes to
+// (VELMORA_WINE_OUTPUT, which tools/wine-exec sets); its processes write their reports there too.
+class TWineReports {
+public:
+    TWineReports();
+    bool Available() const { return !file_.empty(); }
+    // The lines saying that an exception was dropped.
+    std::vector<std::string> DroppedExceptions() const;
+
+private:
+    std::wstring file_;
+    LONGLONG start_ = 0;
+};
+
 class TVelmora {
 public:
     // Starts the exe (path may be a Unix path: Wine maps it through Z:), with an optional tail

@@ -3,6 +3,8 @@
 // that function renamed VelmoraEntry); this file's wWinMain only sets the failures up first.
 // - A press fails while the first name is "失败" (fail), the close while it is "关闭失败" (the close
 //   fails): the handlers are wrapped at the first message the running program takes.
+// - A press faults while the first name is "故障" (fault): the program's own code reads an address
+//   that is not there, inside the button's window procedure.
 // - VELMORA_FAIL_AT_START makes the start fail, as the system can make it fail:
 //     form-window         the form's window cannot be made
 //     application-window  the application window cannot be made (this exe's name is not the
@@ -12,6 +14,7 @@
 #undef wWinMain
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -37,6 +40,8 @@ private:
     const char* text_;
 };
 HHOOK firstMessageHook = nullptr;
+// Where a faulting press reads: volatile, so that the compiler cannot know it and the read happens.
+volatile std::uintptr_t faultAddress = 0x10;
 
 // Whether the allocation asked for now is the one to fail: once only.
 bool FailThisAllocation() noexcept {
@@ -60,6 +65,9 @@ LRESULT CALLBACK WrapHandlers(int code, WPARAM wp, LPARAM lp) noexcept {
     if (code == HC_ACTION && Form1 && firstMessageHook) {
         Form1->FlatButton1->OnClick = [press = Form1->FlatButton1->OnClick](vcl::TObject& sender) {
             if (Form1->FlatEdit1->Text() == L"\u5931\u8D25") throw TTestFailure("测试：按下失败");
+            if (Form1->FlatEdit1->Text() == L"\u6545\u969C") {
+                static_cast<void>(*reinterpret_cast<volatile const int*>(faultAddress));
+            }
             if (press) press(sender);
         };
         Form1->OnClose = [close = Form1->OnClose](vcl::TObject& sender, vcl::TCloseAction& action) {

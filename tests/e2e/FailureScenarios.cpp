@@ -70,14 +70,10 @@ TEST_F(Velmora, AStartThatFailsIsReportedAndEndsWithANonZeroCode) {
     for (const auto& f : failures) {
         SCOPED_TRACE(Utf8(f.failure));
         ASSERT_TRUE(SetEnvironmentVariableW(L"VELMORA_FAIL_AT_START", f.failure));
-        std::wstring commandLine = L"\"" + WindowsPath(exe) + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                            &startup, &process);
+        const bool started = StartProcess(L"\"" + WindowsPath(exe) + L"\"", process);
         SetEnvironmentVariableW(L"VELMORA_FAIL_AT_START", nullptr);
-        ASSERT_TRUE(started) << GetLastError();
+        ASSERT_TRUE(started);
         HWND box = nullptr;
         std::string seen;
         EXPECT_TRUE(WaitUntil([&] { return (box = testing_support::FindMessageBox(process.dwProcessId)) != nullptr; },
@@ -99,6 +95,25 @@ TEST_F(Velmora, AStartThatFailsIsReportedAndEndsWithANonZeroCode) {
         EXPECT_TRUE(ended) << "still running after its box";
         EXPECT_EQ(code, 1u);
     }
+}
+
+// A fault in the program's own code, inside a window procedure of its handling another program's
+// message: the process ends with the fault's code, as an exception nothing handles ends it. Wine
+// (and a 64-bit Windows) would drop it where it leaves the window procedure and let the program
+// run on, its state no longer to be trusted. The build whose handlers fail on request reads an
+// address that is not there when the first name is "故障" (fault).
+TEST_F(Velmora, AFaultInTheProgramsOwnCodeEndsItWithTheFaultsCode) {
+    const std::wstring exe = PathFromEnvironment(L"VELMORA_FAILING_EXE");
+    ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose handlers fail";
+    TVelmora app(exe);
+    ASSERT_TRUE(app.Form());
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(app.Control("FlatEdit1"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"\u6545\u969C"),
+                                    SMTO_ABORTIFHUNG, WaitBudget(5000), &answer));
+    SendMessageTimeoutW(app.Control("FlatButton1"), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(10000), &answer);
+    const auto code = app.WaitForExit(20000);
+    ASSERT_TRUE(code.has_value()) << "the program runs on after a fault in its own code";
+    EXPECT_EQ(*code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << std::hex << *code;
 }
 
 }  // namespace

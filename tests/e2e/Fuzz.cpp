@@ -579,6 +579,9 @@ public:
         if (!SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result))
             return std::string(IsWindow(windows_.wnd[0]) ? "stopped answering" : "lost its window");
         if (ErrorBox()) return std::string("shows an error box");
+        // Wine drops an exception that leaves a window procedure; the program would run on broken.
+        if (const auto dropped = reports_.DroppedExceptions(); !dropped.empty())
+            return "had an exception dropped by Wine (" + dropped.front() + ")";
         return std::nullopt;
     }
 
@@ -598,6 +601,7 @@ private:
     // A dialog-class window of the target's own: the run-time's or the layer's message box.
     bool ErrorBox() const { return testing_support::FindMessageBox(GetProcessId(app_->Process())) != nullptr; }
 
+    TWineReports reports_;  // from before the process starts
     std::unique_ptr<TVelmora> app_;
     TWindows windows_;
 };
@@ -702,7 +706,7 @@ const char* HeapCheckedEnd(const std::wstring& exe, const std::vector<TMessage>&
     if (file != INVALID_HANDLE_VALUE) GetFileSizeEx(file, &before);
     wchar_t channels[256];
     const DWORD had = GetEnvironmentVariableW(L"WINEDEBUG", channels, 256);
-    SetEnvironmentVariableW(L"WINEDEBUG", L"-all,warn+heap");  // read by the new process as it starts
+    SetEnvironmentVariableW(L"WINEDEBUG", L"-all,err+seh,warn+heap");  // read by the new process as it starts
     const bool killed = Kills(exe, stream, indices);
     SetEnvironmentVariableW(L"WINEDEBUG", had && had < 256 ? channels : nullptr);
     std::string reports;
@@ -802,6 +806,7 @@ int main(int argc, char** argv) {
         }
         velmora = copy;
     }
+    ReportDroppedExceptions();
     // What an earlier test left on the clipboard (a million characters, say) is no part of the
     // stream: a WM_PASTE pastes what the fuzzer chose, which is nothing.
     if (OpenClipboard(nullptr)) {

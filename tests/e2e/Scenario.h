@@ -116,6 +116,8 @@ private:
     bool copied_ = false;
 };
 
+// Every scenario fails where Wine dropped an exception in a process it started: a fault that
+// Windows might let pass as well, and the program would run on broken.
 class Velmora : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,7 +126,16 @@ protected:
             ASSERT_TRUE(std::getenv("VELMORA_WINE32_ROUTE"))
                 << "the i686 exe runs here only through qemu, inside tools/wine32's namespace (tools/test sets it up)";
         }
+        ASSERT_TRUE(reports_.Available()) << "VELMORA_WINE_OUTPUT names the file Wine reports to (tools/wine-exec)";
+        ReportDroppedExceptions();
     }
+    void TearDown() override {
+        for (const std::string& line : reports_.DroppedExceptions())
+            ADD_FAILURE() << "Wine dropped an exception: " << line;
+    }
+
+private:
+    TWineReports reports_;
 };
 
 }  // namespace e2e
