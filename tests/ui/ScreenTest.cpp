@@ -73,6 +73,106 @@ TEST_F(MainWindow, DpiChangeRescalesEveryRectangleAndFont) {
         << "live GDI objects after rounds of dpi changes: " << gdiAfterRound[1] << ", " << gdiAfterRound[2];
 }
 
+// The window's place, size and every control's font height: what a dpi change would change.
+struct TScale {
+    RECT outer{};
+    std::vector<LONG> fontHeights;
+    bool operator==(const TScale& other) const {
+        return EqualRect(&outer, &other.outer) && fontHeights == other.fontHeights;
+    }
+};
+
+TScale ScaleOf(HWND window, const std::vector<Row>& rows) {
+    TScale scale;
+    GetWindowRect(window, &scale.outer);
+    for (const Row& row : rows) {
+        LOGFONTW lf{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(row.wnd, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+        scale.fontHeights.push_back(lf.lfHeight);
+    }
+    return scale;
+}
+
+std::string Describe(const TScale& scale) {
+    return std::to_string(scale.outer.left) + "," + std::to_string(scale.outer.top) + " " +
+           std::to_string(scale.outer.right - scale.outer.left) + "x" +
+           std::to_string(scale.outer.bottom - scale.outer.top) + ", first font " +
+           std::to_string(scale.fontHeights.empty() ? 0 : scale.fontHeights.front());
+}
+
+// Windows sends WM_DPICHANGED with a dpi it can set, the same in both halves of wParam. Any other
+// (another program's, or none a system sets) changes nothing: no place, size or font. The range's
+// own ends are dpis the window takes.
+TEST_F(MainWindow, ADpiNoSystemSetsChangesNothingAndTheRangesEndsAreTaken) {
+    const TScale before = ScaleOf(form->Handle(), Rows());
+    const struct {
+        const char* what;
+        WPARAM wp;
+    } refused[] = {
+        {"0", MAKEWPARAM(0, 0)},
+        {"one below the range", MAKEWPARAM(vcl::kMinDpi - 1, vcl::kMinDpi - 1)},
+        {"one above the range", MAKEWPARAM(vcl::kMaxDpi + 1, vcl::kMaxDpi + 1)},
+        {"30,000", MAKEWPARAM(30000, 30000)},
+        {"two halves that differ", MAKEWPARAM(192, 120)},
+        {"the halves of a dpi the window is not at and one it is", MAKEWPARAM(192, ExpectedDpi())},
+    };
+    for (const auto& [what, wp] : refused) {
+        SCOPED_TRACE(what);
+        // A rectangle that is there, which the window would take if it took the dpi.
+        RECT suggested{10, 10, 500, 500};
+        SendMessageW(form->Handle(), WM_DPICHANGED, wp, reinterpret_cast<LPARAM>(&suggested));
+        Pump();
+        const TScale after = ScaleOf(form->Handle(), Rows());
+        EXPECT_TRUE(after == before) << "now " << Describe(after) << ", was " << Describe(before);
+    }
+    for (const int dpi : {vcl::kMinDpi, vcl::kMaxDpi}) {
+        SCOPED_TRACE(dpi);
+        SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0);
+        EXPECT_EQ(form->Dpi(), dpi);
+        EXPECT_EQ(ScaleOf(form->Handle(), Rows()).fontHeights.front(), -MulDiv(11, dpi, 96));
+    }
+    SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(ExpectedDpi(), ExpectedDpi()), 0);
+    EXPECT_EQ(form->Dpi(), ExpectedDpi());
+}
+
+// A WM_DPICHANGED from another thread may be another program's, whose lParam is an address in
+// that program: its rectangle is never read, even where one is there that would move and resize
+// the window (a thread of this process can send one). The form keeps its place and takes the
+// design's size at the dpi.
+struct TSentDpiChange {
+    HWND form;
+    int dpi;
+    RECT rect;
+};
+
+DWORD WINAPI SendDpiChange(void* parameter) {
+    auto& change = *static_cast<TSentDpiChange*>(parameter);
+    SendMessageW(change.form, WM_DPICHANGED, MAKEWPARAM(change.dpi, change.dpi),
+                 reinterpret_cast<LPARAM>(&change.rect));
+    return 0;
+}
+
+TEST_F(MainWindow, ADpiChangeFromAnotherThreadReadsNoRectangle) {
+    RECT before;
+    GetWindowRect(form->Handle(), &before);
+    for (const int dpi : {ExpectedDpi(), 120, ExpectedDpi()}) {
+        SCOPED_TRACE(dpi);
+        TSentDpiChange change{form->Handle(), dpi, {10, 10, 610, 510}};
+        HANDLE thread = CreateThread(nullptr, 0, &SendDpiChange, &change, 0, nullptr);
+        ASSERT_TRUE(thread);
+        EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }))
+            << "the sent message was not handled";
+        CloseHandle(thread);
+        RECT outer;
+        GetWindowRect(form->Handle(), &outer);
+        EXPECT_EQ(outer.left, before.left) << "the window went where the other thread's rectangle says";
+        EXPECT_EQ(outer.top, before.top);
+        EXPECT_EQ(outer.right - outer.left, MulDiv(380, dpi, 96));
+        EXPECT_EQ(outer.bottom - outer.top, MulDiv(386, dpi, 96));
+        EXPECT_EQ(form->Dpi(), dpi);
+    }
+}
+
 // Where the window goes on its monitor's work area, from its designed top-left (244, 137): where
 // it fits, there; otherwise moved the least that makes it fit; larger than the area, at its left
 // or top edge. Never centred, never shrunk.
