@@ -90,6 +90,132 @@ TEST_F(MainWindow, AfterAPressTheResultLinesRepaintThemselves) {
     }
 }
 
+// A pair line as the label should show it: what its own drawing and the STATIC's both do, the
+// parent's colours and brush, the text from the left edge, tabs expanded, no prefix, no wrap, cut
+// at the right edge.
+std::vector<COLORREF> Expected(HWND label, const std::wstring& text) {
+    RECT client;
+    GetClientRect(label, &client);
+    HDC screen = GetDC(label);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    auto* brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(label), WM_CTLCOLORSTATIC,
+                                                        reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label)));
+    FillRect(dc, &client, brush);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(label, screen);
+    return pixels;
+}
+
+// Ink other than the background: red, or red blended into the background (the same green and blue).
+::testing::AssertionResult AllInkIsRed(const std::vector<COLORREF>& pixels, COLORREF background, bool someInk) {
+    int inked = 0;
+    for (const COLORREF pixel : pixels) {
+        if (pixel == background) continue;
+        ++inked;
+        const int red = GetRValue(pixel), green = GetGValue(pixel), blue = GetBValue(pixel);
+        if (red < green || red < blue || std::abs(green - blue) > 16)
+            return ::testing::AssertionFailure() << "a pixel of ink is " << red << "," << green << "," << blue;
+    }
+    if (someInk && inked < 10) return ::testing::AssertionFailure() << "only " << inked << " pixels of ink";
+    return ::testing::AssertionSuccess();
+}
+
+// The pair line's every property, the same whether the label's text is short (the STATIC's, which
+// holds, draws and hands out the text) or long (over 4,096 characters: the label's own): drawn as
+// the table's texts should be ("&" literal, a tab expanded, no wrap, cut at the right edge, red),
+// repainted by the window itself after each press, and handed out whole. The long text is the short
+// one followed by spaces, so it shows the same pixels. All short texts come first, then all long
+// ones, so that each press shows something other than the one before.
+TEST_F(MainWindow, ThePairLineShowsAndHandsOutALongTextAsItDoesAShortOne) {
+    const std::wstring texts[] = {
+        L"Tom & Jerry",                     // an "&", drawn as itself
+        L"a\tb",                            // a tab, expanded
+        L"\U00020BB7\U0001F496\U00020BB7",  // outside the BMP
+        L"\u4E00\u4E8C\u4E09 \u56DB\u4E94\u516D \u4E03\u516B\u4E5D \u5341\u4E00\u4E8C \u4E09\u56DB",  // wider than the
+                                                                                                      // label
+        L"",                                                                                          // empty
+    };
+    const std::wstring padding(5000, L' ');
+    HWND label5 = form->Label5->Handle();
+    std::vector<COLORREF> before = Shown(label5);
+    for (const bool longText : {false, true}) {
+        for (const std::wstring& text : texts) {
+            SCOPED_TRACE(Utf8(text) + (longText ? ", long" : ", short"));
+            const std::wstring second = longText ? padding : L"";
+            Press(text, second);
+            ASSERT_TRUE(PumpUntil([&] { return !GetUpdateRect(label5, nullptr, FALSE); }));
+            Pump();
+            const std::wstring whole = text + L"--" + second;
+            ASSERT_EQ(whole.size() > 4096, longText);
+            EXPECT_EQ(WindowText(label5), whole) << "not handed out whole";
+            EXPECT_EQ(SendMessageW(label5, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(whole.size()));
+            const std::vector<COLORREF> shown = Shown(label5);
+            EXPECT_NE(shown, before) << "the line still shows what it showed before the press";
+            EXPECT_TRUE(shown == Expected(label5, text + L"--")) << "drawn other than as the text says";
+            EXPECT_TRUE(AllInkIsRed(shown, Expected(label5, L"").front(), true));
+            before = shown;
+        }
+    }
+}
+
+// A buffer of `size` characters with guard characters after it: what WM_GETTEXT returns, where it
+// puts the terminator, and that it writes nothing past the buffer.
+::testing::AssertionResult ReadsBackIntoABufferOf(HWND wnd, const std::wstring& text, std::size_t size) {
+    constexpr wchar_t kGuard = L'\xFEFF';
+    constexpr std::size_t kGuards = 8;
+    std::vector<wchar_t> buffer(size + kGuards, kGuard);
+    const LRESULT copied = SendMessageW(wnd, WM_GETTEXT, size, reinterpret_cast<LPARAM>(buffer.data()));
+    const std::size_t expected = size ? std::min(text.size(), size - 1) : 0;
+    if (copied != static_cast<LRESULT>(expected))
+        return ::testing::AssertionFailure() << "returned " << copied << ", not " << expected;
+    for (std::size_t i = size; i < buffer.size(); ++i)
+        if (buffer[i] != kGuard) return ::testing::AssertionFailure() << "wrote " << i - size + 1 << " past the buffer";
+    if (size == 0) return ::testing::AssertionSuccess();
+    if (buffer[expected] != L'\0') return ::testing::AssertionFailure() << "no terminator at " << expected;
+    if (std::wstring(buffer.data(), expected) != text.substr(0, expected))
+        return ::testing::AssertionFailure() << "the characters copied are not the text's";
+    return ::testing::AssertionSuccess();
+}
+
+// WM_GETTEXT and WM_GETTEXTLENGTH at the edges, for a short and a long pair line (the STATIC's and
+// the label's own answers) and, as the system answers them, the edits: buffers of 0, 1 and 2
+// characters, of the text's length and one more.
+TEST_F(MainWindow, EveryTextIsReadBackAtTheBuffersEdges) {
+    const std::wstring shortName = L"\u5F20\u4E09", longName(5000, L'\u7231');
+    for (const std::wstring& name : {shortName, longName}) {
+        Press(name, L"\u674E\u56DB");
+        const std::wstring pair = name + L"--\u674E\u56DB";
+        const struct {
+            const char* what;
+            HWND wnd;
+            std::wstring text;
+        } windows[] = {
+            {"the pair line", form->Label5->Handle(), pair},
+            {"the first field", form->FlatEdit1->Handle(), name},
+            {"the second field", form->FlatEdit2->Handle(), L"\u674E\u56DB"},
+        };
+        for (const auto& [what, wnd, text] : windows) {
+            SCOPED_TRACE(std::string(what) + ", " + std::to_string(text.size()) + " characters");
+            EXPECT_EQ(SendMessageW(wnd, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(text.size()));
+            for (const std::size_t size :
+                 {std::size_t{0}, std::size_t{1}, std::size_t{2}, text.size(), text.size() + 1}) {
+                SCOPED_TRACE(size);
+                EXPECT_TRUE(ReadsBackIntoABufferOf(wnd, text, size));
+            }
+        }
+    }
+}
+
 // The verdict line is a live region, and only it: the first press sets its LiveSetting (what that
 // returns here is printed: Wine has no UI Automation) and raises its event, and the press works.
 TEST_F(MainWindow, TheVerdictIsALiveRegion) {
