@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/common/GdiObjects.h"
@@ -61,10 +63,12 @@ std::wstring WindowText(HWND wnd) {
 
 // Watches, from a thread of its own, for message boxes of this process: records each one's text
 // and presses its OK, as the person in front of it would. A box is recorded before it goes, so by
-// the time the call that showed it returns, Boxes() has it.
+// the time the call that showed it returns, Boxes() has it. `afterEach`, if given, is called on the
+// watcher's thread with the number of boxes so far, once the last of them is gone.
 class TBoxWatcher {
 public:
-    TBoxWatcher() : thread_(CreateThread(nullptr, 0, &TBoxWatcher::Watch, this, 0, nullptr)) {}
+    explicit TBoxWatcher(std::function<void(std::size_t)> afterEach = {})
+        : afterEach_(std::move(afterEach)), thread_(CreateThread(nullptr, 0, &TBoxWatcher::Watch, this, 0, nullptr)) {}
     ~TBoxWatcher() {
         stop_ = true;
         WaitForSingleObject(thread_, INFINITE);
@@ -92,6 +96,7 @@ private:
                 LeaveCriticalSection(&watcher.lock_);
                 PostMessageW(box, WM_COMMAND, IDOK, 0);
                 for (int i = 0; i < 500 && IsWindow(box); ++i) Sleep(10);  // gone before boxes are looked for again
+                if (watcher.afterEach_) watcher.afterEach_(watcher.Boxes().size());
             }
             Sleep(10);
         }
@@ -108,6 +113,7 @@ private:
     CRITICAL_SECTION& lock_ = lockHolder_.section;
     std::vector<std::wstring> boxes_;
     std::atomic<bool> stop_{false};
+    std::function<void(std::size_t)> afterEach_;
     HANDLE thread_;
 };
 
@@ -215,9 +221,16 @@ TEST(Failures, AFormWindowThatCannotBeMadeIsReportedAndEndsTheProgram) {
 }
 
 // The message loop reports what a handler throws and goes on: a press that throws is reported and
-// the next press works; a close whose handler throws is reported, and the program still ends.
+// the next press works; a close whose handler throws is reported, and the program still ends. The
+// next press and the close are posted once the first box has gone, as a person can give them: a
+// box's own loop would take messages posted before, and a second box would show over the first.
 TEST(Failures, TheMessageLoopReportsAThrowingHandlerAndGoesOn) {
-    TBoxWatcher watcher;
+    HWND button = nullptr, formWindow = nullptr;
+    TBoxWatcher watcher([&](std::size_t boxes) {
+        if (boxes != 1) return;
+        PostMessageW(button, BM_CLICK, 0, 0);
+        PostMessageW(formWindow, WM_CLOSE, 0, 0);
+    });
     vcl::TApplication application;
     application.Initialize();
     TForm1* form = nullptr;
@@ -234,8 +247,9 @@ TEST(Failures, TheMessageLoopReportsAThrowingHandlerAndGoesOn) {
     };
     SetWindowTextW(form->FlatEdit1->Handle(), L"张三");
     SetWindowTextW(form->FlatEdit2->Handle(), L"李四");
-    for (int i = 0; i < 2; ++i) PostMessageW(form->FlatButton1->Handle(), BM_CLICK, 0, 0);
-    PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    button = form->FlatButton1->Handle();
+    formWindow = form->Handle();
+    PostMessageW(button, BM_CLICK, 0, 0);
     application.Run();  // the three, then the end
     EXPECT_EQ(presses, 2);
     EXPECT_TRUE(application.Terminated());
