@@ -621,7 +621,7 @@ constexpr DWORD kProgressEvery = 5000;  // ms between progress lines
 void Say(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 void Say(const char* format, ...) {
     std::fputs("fuzz: ", stdout);
-    va_list arguments;
+    va_list arguments{};
     va_start(arguments, format);
     std::vprintf(format, arguments);
     va_end(arguments);

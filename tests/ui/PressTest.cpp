@@ -155,7 +155,8 @@ TEST_F(MainWindow, ThePairLineShowsAndHandsOutALongTextAsItDoesAShortOne) {
             Press(text, second);
             ASSERT_TRUE(PumpUntil([&] { return !GetUpdateRect(label5, nullptr, FALSE); }));
             Pump();
-            const std::wstring whole = text + L"--" + second;
+            std::wstring whole = text;
+            whole.append(L"--").append(second);
             ASSERT_EQ(whole.size() > 4096, longText);
             EXPECT_EQ(WindowText(label5), whole) << "not handed out whole";
             EXPECT_EQ(SendMessageW(label5, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(whole.size()));
