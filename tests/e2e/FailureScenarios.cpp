@@ -113,7 +113,12 @@ TEST_F(Velmora, AFaultInTheProgramsOwnCodeEndsItWithTheFaultsCode) {
     SendMessageTimeoutW(app.Control("FlatButton1"), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(10000), &answer);
     const auto code = app.WaitForExit(20000);
     ASSERT_TRUE(code.has_value()) << "the program runs on after a fault in its own code";
-    EXPECT_EQ(*code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << std::hex << *code;
+    // Under qemu's user-mode emulation (the i686 route) a page fault reaches Wine without its trap
+    // number, and Wine reports it as an illegal instruction ("Got unexpected trap -1"): there, that
+    // is the fault's code.
+    const DWORD fault =
+        std::getenv("VELMORA_WINE32_ROUTE") ? EXCEPTION_ILLEGAL_INSTRUCTION : EXCEPTION_ACCESS_VIOLATION;
+    EXPECT_EQ(*code, fault) << std::hex << *code;
 }
 
 }  // namespace
