@@ -157,13 +157,12 @@ TWineReports::TWineReports() : file_(PathFromEnvironment(L"VELMORA_WINE_OUTPUT")
         start_ = static_cast<LONGLONG>((static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
-std::vector<std::string> TWineReports::DroppedExceptions() const {
-    std::vector<std::string> dropped;
-    if (file_.empty()) return dropped;
+std::string TWineReports::Text() const {
+    std::string reports;
+    if (file_.empty()) return reports;
     HANDLE file = CreateFileW(file_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return dropped;
-    std::string reports;
+    if (file == INVALID_HANDLE_VALUE) return reports;
     LARGE_INTEGER from{};
     from.QuadPart = start_;
     if (SetFilePointerEx(file, from, nullptr, FILE_BEGIN)) {
@@ -171,6 +170,12 @@ std::vector<std::string> TWineReports::DroppedExceptions() const {
         for (DWORD got = 0; ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got;) reports.append(chunk, got);
     }
     CloseHandle(file);
+    return reports;
+}
+
+std::vector<std::string> TWineReports::DroppedExceptions() const {
+    std::vector<std::string> dropped;
+    const std::string reports = Text();
     for (std::size_t at = 0; at < reports.size();) {
         const std::size_t end = std::min(reports.find('\n', at), reports.size());
         const std::string line = reports.substr(at, end - at);

@@ -53,6 +53,8 @@ class TWineReports {
 public:
     TWineReports();
     bool Available() const { return !file_.empty(); }
+    // All that was written there since.
+    std::string Text() const;
     // The lines saying that an exception was dropped.
     std::vector<std::string> DroppedExceptions() const;
 

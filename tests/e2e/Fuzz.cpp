@@ -695,30 +695,14 @@ bool Kills(const std::wstring& exe, const std::vector<TMessage>& stream, const s
 // tools/wine-exec sends to the file it names in the environment.
 const char* HeapCheckedEnd(const std::wstring& exe, const std::vector<TMessage>& stream,
                            const std::vector<int>& indices) {
-    const std::wstring output = PathFromEnvironment(L"VELMORA_WINE_OUTPUT");
-    LARGE_INTEGER before{};
-    HANDLE file = output.empty() ? INVALID_HANDLE_VALUE
-                                 : CreateFileW(WindowsPath(output).c_str(), GENERIC_READ,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               OPEN_EXISTING, 0, nullptr);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (file != INVALID_HANDLE_VALUE) GetFileSizeEx(file, &before);
+    const TWineReports reports;
     wchar_t channels[256];
     const DWORD had = GetEnvironmentVariableW(L"WINEDEBUG", channels, 256);
     SetEnvironmentVariableW(L"WINEDEBUG", L"-all,err+seh,warn+heap");  // read by the new process as it starts
     const bool killed = Kills(exe, stream, indices);
     SetEnvironmentVariableW(L"WINEDEBUG", had && had < 256 ? channels : nullptr);
-    std::string reports;
-    if (file != INVALID_HANDLE_VALUE) {
-        if (SetFilePointerEx(file, before, nullptr, FILE_BEGIN)) {
-            char chunk[4096];
-            for (DWORD got = 0; ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got;) reports.append(chunk, got);
-        }
-        CloseHandle(file);
-    }
     if (killed) return "dies of it too";
-    return reports.find(":warn:heap:") != std::string::npos ? "is left with a corrupt heap by it" : nullptr;
+    return reports.Text().find(":warn:heap:") != std::string::npos ? "is left with a corrupt heap by it" : nullptr;
 }
 
 std::vector<int> Span(int from, int to) {
