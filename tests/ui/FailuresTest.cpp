@@ -17,6 +17,7 @@
 
 #include "tests/common/GdiObjects.h"
 #include "tests/common/MessageBoxes.h"
+#include "tests/ui/MainWindow.h"
 #include "ui/Unit1.h"
 
 // C++'s replaceable allocation functions are this test program's seam for running out of memory:
@@ -43,23 +44,11 @@ void operator delete(void* memory, std::size_t) noexcept { HeapFree(GetProcessHe
 
 namespace {
 
+using namespace ui_tests;
+
 void FailAllocation(long n) { allocationsBeforeFailure = n; }
 bool AllocationFailed() { return allocationsBeforeFailure.load() == kFailed; }
 void Disarm() { allocationsBeforeFailure = kDisarmed; }
-
-std::string Utf8(const std::wstring& text) {
-    std::string out(text.size() * 3 + 1, '\0');
-    out.resize(
-        static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                                     out.data(), static_cast<int>(out.size()), nullptr, nullptr)));
-    return out;
-}
-
-std::wstring WindowText(HWND wnd) {
-    wchar_t text[1024] = {};
-    GetWindowTextW(wnd, text, 1024);
-    return text;
-}
 
 // Watches, from a thread of its own, for message boxes of this process: records each one's text
 // and presses its OK, as the person in front of it would. A box is recorded before it goes, so by
@@ -305,38 +294,6 @@ TEST_F(FailuresInTheWindow, APressThatRunsOutOfMemoryIsReportedAndTheNextWorks) 
     const std::vector<std::wstring> boxes = watcher.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], L"ui_tests: \u5185\u5B58\u4E0D\u8DB3\u3002") << Utf8(boxes[0]);
-}
-
-// What a dpi change would touch: the window's place and size, every control's rectangle and font,
-// the icons and the dpi.
-struct TLook {
-    int dpi;
-    std::vector<RECT> rects;
-    std::vector<LRESULT> fonts;
-    LRESULT bigIcon, smallIcon;
-    bool operator==(const TLook& other) const {
-        auto same = [](const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; };
-        return dpi == other.dpi &&
-               std::equal(rects.begin(), rects.end(), other.rects.begin(), other.rects.end(), same) &&
-               fonts == other.fonts && bigIcon == other.bigIcon && smallIcon == other.smallIcon;
-    }
-};
-
-TLook LookOf(const TForm1& form) {
-    TLook look{form.Dpi(),
-               {},
-               {},
-               SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0),
-               SendMessageW(form.Handle(), WM_GETICON, ICON_SMALL, 0)};
-    RECT rect;
-    GetWindowRect(form.Handle(), &rect);
-    look.rects.push_back(rect);
-    for (HWND child = GetWindow(form.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        GetWindowRect(child, &rect);
-        look.rects.push_back(rect);
-        look.fonts.push_back(SendMessageW(child, WM_GETFONT, 0, 0));
-    }
-    return look;
 }
 
 // Every allocation of a change to 192 dpi fails in its turn: each is reported, and each leaves

@@ -151,4 +151,49 @@ inline std::vector<COLORREF> Shown(HWND label) {
     return pixels;
 }
 
+// What a dpi change would touch: the window's place and size, every control's rectangle and font,
+// the icons and the dpi. A change that fails or is refused leaves all of it as it was.
+struct TLook {
+    int dpi;
+    std::vector<RECT> rects;
+    std::vector<LRESULT> fonts;
+    LRESULT bigIcon, smallIcon;
+    bool operator==(const TLook& other) const {
+        auto same = [](const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; };
+        return dpi == other.dpi &&
+               std::equal(rects.begin(), rects.end(), other.rects.begin(), other.rects.end(), same) &&
+               fonts == other.fonts && bigIcon == other.bigIcon && smallIcon == other.smallIcon;
+    }
+};
+
+inline TLook LookOf(const TForm1& form) {
+    TLook look{form.Dpi(),
+               {},
+               {},
+               SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0),
+               SendMessageW(form.Handle(), WM_GETICON, ICON_SMALL, 0)};
+    RECT rect;
+    GetWindowRect(form.Handle(), &rect);
+    look.rects.push_back(rect);
+    for (HWND child = GetWindow(form.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        GetWindowRect(child, &rect);
+        look.rects.push_back(rect);
+        look.fonts.push_back(SendMessageW(child, WM_GETFONT, 0, 0));
+    }
+    return look;
+}
+
+inline std::string Describe(const TLook& look) {
+    const RECT& outer = look.rects.front();
+    return std::to_string(look.dpi) + " dpi, at " + std::to_string(outer.left) + "," + std::to_string(outer.top) +
+           ", " + std::to_string(outer.right - outer.left) + "x" + std::to_string(outer.bottom - outer.top);
+}
+
+// The height of the font a window draws with.
+inline LONG FontHeight(HWND wnd) {
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(wnd, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    return lf.lfHeight;
+}
+
 }  // namespace ui_tests

@@ -117,7 +117,7 @@ std::vector<COLORREF> Expected(HWND label, const std::wstring& text) {
 }
 
 // Ink other than the background: red, or red blended into the background (the same green and blue).
-::testing::AssertionResult AllInkIsRed(const std::vector<COLORREF>& pixels, COLORREF background, bool someInk) {
+::testing::AssertionResult AllInkIsRed(const std::vector<COLORREF>& pixels, COLORREF background) {
     int inked = 0;
     for (const COLORREF pixel : pixels) {
         if (pixel == background) continue;
@@ -126,7 +126,7 @@ std::vector<COLORREF> Expected(HWND label, const std::wstring& text) {
         if (red < green || red < blue || std::abs(green - blue) > 16)
             return ::testing::AssertionFailure() << "a pixel of ink is " << red << "," << green << "," << blue;
     }
-    if (someInk && inked < 10) return ::testing::AssertionFailure() << "only " << inked << " pixels of ink";
+    if (inked < 10) return ::testing::AssertionFailure() << "only " << inked << " pixels of ink";
     return ::testing::AssertionSuccess();
 }
 
@@ -163,7 +163,7 @@ TEST_F(MainWindow, ThePairLineShowsAndHandsOutALongTextAsItDoesAShortOne) {
             const std::vector<COLORREF> shown = Shown(label5);
             EXPECT_NE(shown, before) << "the line still shows what it showed before the press";
             EXPECT_TRUE(shown == Expected(label5, text + L"--")) << "drawn other than as the text says";
-            EXPECT_TRUE(AllInkIsRed(shown, Expected(label5, L"").front(), true));
+            EXPECT_TRUE(AllInkIsRed(shown, Expected(label5, L"").front()));
             before = shown;
         }
     }

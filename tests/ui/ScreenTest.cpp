@@ -73,38 +73,11 @@ TEST_F(MainWindow, DpiChangeRescalesEveryRectangleAndFont) {
         << "live GDI objects after rounds of dpi changes: " << gdiAfterRound[1] << ", " << gdiAfterRound[2];
 }
 
-// The window's place, size and every control's font height: what a dpi change would change.
-struct TScale {
-    RECT outer{};
-    std::vector<LONG> fontHeights;
-    bool operator==(const TScale& other) const {
-        return EqualRect(&outer, &other.outer) && fontHeights == other.fontHeights;
-    }
-};
-
-TScale ScaleOf(HWND window, const std::vector<Row>& rows) {
-    TScale scale;
-    GetWindowRect(window, &scale.outer);
-    for (const Row& row : rows) {
-        LOGFONTW lf{};
-        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(row.wnd, WM_GETFONT, 0, 0)), sizeof lf, &lf);
-        scale.fontHeights.push_back(lf.lfHeight);
-    }
-    return scale;
-}
-
-std::string Describe(const TScale& scale) {
-    return std::to_string(scale.outer.left) + "," + std::to_string(scale.outer.top) + " " +
-           std::to_string(scale.outer.right - scale.outer.left) + "x" +
-           std::to_string(scale.outer.bottom - scale.outer.top) + ", first font " +
-           std::to_string(scale.fontHeights.empty() ? 0 : scale.fontHeights.front());
-}
-
 // Windows sends WM_DPICHANGED with a dpi it can set, the same in both halves of wParam. Any other
 // (another program's, or none a system sets) changes nothing: no place, size or font. The range's
 // own ends are dpis the window takes.
 TEST_F(MainWindow, ADpiNoSystemSetsChangesNothingAndTheRangesEndsAreTaken) {
-    const TScale before = ScaleOf(form->Handle(), Rows());
+    const TLook before = LookOf(*form);
     const struct {
         const char* what;
         WPARAM wp;
@@ -122,14 +95,14 @@ TEST_F(MainWindow, ADpiNoSystemSetsChangesNothingAndTheRangesEndsAreTaken) {
         RECT suggested{10, 10, 500, 500};
         SendMessageW(form->Handle(), WM_DPICHANGED, wp, reinterpret_cast<LPARAM>(&suggested));
         Pump();
-        const TScale after = ScaleOf(form->Handle(), Rows());
+        const TLook after = LookOf(*form);
         EXPECT_TRUE(after == before) << "now " << Describe(after) << ", was " << Describe(before);
     }
     for (const int dpi : {vcl::kMinDpi, vcl::kMaxDpi}) {
         SCOPED_TRACE(dpi);
         SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0);
         EXPECT_EQ(form->Dpi(), dpi);
-        EXPECT_EQ(ScaleOf(form->Handle(), Rows()).fontHeights.front(), -MulDiv(11, dpi, 96));
+        EXPECT_EQ(FontHeight(form->Label1->Handle()), -MulDiv(11, dpi, 96));
     }
     SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(ExpectedDpi(), ExpectedDpi()), 0);
     EXPECT_EQ(form->Dpi(), ExpectedDpi());
