@@ -107,9 +107,11 @@ TEST_F(Velmora, AFaultInTheProgramsOwnCodeEndsItWithTheFaultsCode) {
     ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose handlers fail";
     TVelmora app(exe);
     ASSERT_TRUE(app.Form());
+    // Typed, as a person types it: the failing build wraps its handlers at the first message its
+    // loop takes, and a sent message is no such message.
+    ASSERT_TRUE(app.Activate());
+    ASSERT_TRUE(TypeAndWait(app.Control("FlatEdit1"), L"\u6545\u969C"));
     DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(app.Control("FlatEdit1"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"\u6545\u969C"),
-                                    SMTO_ABORTIFHUNG, WaitBudget(5000), &answer));
     SendMessageTimeoutW(app.Control("FlatButton1"), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(10000), &answer);
     const auto code = app.WaitForExit(20000);
     ASSERT_TRUE(code.has_value()) << "the program runs on after a fault in its own code";
