@@ -238,13 +238,27 @@ TCopied CopiedParameter(UINT msg, WPARAM wp) {
     }
 }
 
-// An address in this process's heap. Wine lays out the heap of every process alike, so in the
-// target it is as likely as not writable memory: what a pointer that is followed does harm with.
-LPARAM HeapAddress(TRandom& random) {
-    constexpr std::uint32_t kSize = 16384;  // small enough to come from the heap itself, not a mapping of its own
-    static const auto heap = std::make_unique<char[]>(kSize);
-    return reinterpret_cast<LPARAM>(heap.get() + random.Below(kSize));
+// Where the stream's addresses point in this process: near the top of this thread's stack, and
+// into a block of its heap. Wine lays out every process alike, so in the target either is as
+// likely as not writable memory: what a pointer that is followed does harm with. Both are fixed
+// before the fuzzer allocates anything, so that a seed draws the same addresses whatever its own
+// code does first.
+struct TAddresses {
+    LPARAM stack = 0;  // the lowest of 4 KiB
+    LPARAM heap = 0;   // the first of 16 KiB, small enough to come from the heap itself, not a mapping of its own
+} addresses;
+
+constexpr std::uint32_t kStackRoom = 4096, kHeapRoom = 16384;
+
+void FixAddresses() {
+    static const auto heap = std::make_unique<char[]>(kHeapRoom);
+    ULONG_PTR low = 0, high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    addresses = {static_cast<LPARAM>(high) - 2 * static_cast<LPARAM>(kStackRoom), reinterpret_cast<LPARAM>(heap.get())};
 }
+
+LPARAM HeapAddress(TRandom& random) { return addresses.heap + static_cast<LPARAM>(random.Below(kHeapRoom)); }
+LPARAM StackAddress(TRandom& random) { return addresses.stack + static_cast<LPARAM>(random.Below(kStackRoom)); }
 
 // A parameter the system passes as a number: any value at all.
 LPARAM AnyValue(TRandom& random, int& window) {
@@ -265,7 +279,7 @@ LPARAM AnyValue(TRandom& random, int& window) {
     case 6:  // two 16-bit halves: points, sizes, dpi pairs
         return static_cast<LPARAM>(MAKELONG(random.Below(0x10000), random.Below(0x10000)));
     case 7:  // the address of something on this thread's stack
-        return reinterpret_cast<LPARAM>(&random) + static_cast<LPARAM>(random.Below(4096));
+        return StackAddress(random);
     case 8:
         return HeapAddress(random);
     default:
@@ -285,10 +299,7 @@ bool DrawMeaningful(TRandom& random, TMessage& m) {
     if (random.Below(2)) return false;
     constexpr std::uint32_t kControls = 10;  // the windows after the form, before the taskbar's
     const auto control = [&] { return static_cast<int>(1 + random.Below(kControls)); };
-    const auto anyAddress = [&] {
-        return random.Below(2) ? HeapAddress(random)
-                               : reinterpret_cast<LPARAM>(&random) + static_cast<LPARAM>(random.Below(4096));
-    };
+    const auto anyAddress = [&] { return random.Below(2) ? HeapAddress(random) : StackAddress(random); };
     switch (m.msg) {
     case WM_DPICHANGED: {
         constexpr WORD kDpis[] = {96, 120, 144, 168, 192, 240, 288, 384, 480};
@@ -537,6 +548,31 @@ std::string Describe(const TMessage& m, int index) {
     return text;
 }
 
+// A message as one line of text and back: what a replay reads. Every field is there, so that the
+// line means the same message to any later fuzzer, whatever stream its seeds would draw:
+//   INDEX TARGET sent|posted MSG WPARAM LPARAM PAYLOAD ; what Describe says
+// with numbers in hexadecimal and a parameter that names one of the target's windows as @TARGET.
+const char* const kTargetTokens[kTargets] = {"form",      "Label1",      "Label2",       "Label3",
+                                             "Label4",    "Label5",      "Label6",       "FlatEdit1",
+                                             "FlatEdit2", "FlatButton1", "FlatListBox1", "taskbar"};
+
+std::string Line(const TMessage& m, int index) {
+    auto parameter = [](int window, unsigned long long value) {
+        char text[32];
+        if (window >= 0)
+            std::snprintf(text, sizeof text, "@%s", kTargetTokens[window]);
+        else
+            std::snprintf(text, sizeof text, "0x%llx", value);
+        return std::string(text);
+    };
+    char text[160];
+    std::snprintf(text, sizeof text, "%d %s %s 0x%04X %s %s 0x%llx ; ", index, kTargetTokens[m.target],
+                  m.post ? "posted" : "sent", m.msg, parameter(m.wpWindow, m.wp).c_str(),
+                  parameter(m.lpWindow, static_cast<unsigned long long>(m.lp)).c_str(),
+                  static_cast<unsigned long long>(m.payload));
+    return text + Describe(m, index);
+}
+
 // A running target: Velmora or the window by hand.
 class TTarget {
 public:
@@ -762,8 +798,15 @@ std::vector<int> Minimal(const std::wstring& exe, const std::vector<TMessage>& s
 }  // namespace
 
 int main(int argc, char** argv) {
+    FixAddresses();
+    if (argc == 4 && std::strcmp(argv[1], "--list") == 0) {  // the stream of a seed, a line a message
+        TRandom random(std::strtoull(argv[3], nullptr, 10));
+        const int count = std::atoi(argv[2]);
+        for (int i = 0; i < count; ++i) std::puts(Line(Draw(random), i).c_str());
+        return 0;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: message_fuzzer COUNT SEED [--renamed]\n");
+        std::fprintf(stderr, "usage: message_fuzzer COUNT SEED [--renamed] | --list COUNT SEED\n");
         return 2;
     }
     if (!testing_support::AsDpiAwareAsTheProgram()) {
