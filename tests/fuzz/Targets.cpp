@@ -1,0 +1,72 @@
+#include "tests/fuzz/Targets.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "tests/common/MessageBoxes.h"
+
+namespace fuzz {
+
+using e2e::TVelmora;
+using e2e::WaitBudget;
+
+TTarget::TTarget(const std::wstring& exe) : app_(std::make_unique<TVelmora>(exe)) {
+    if (!app_->Form()) return;
+    windows_.wnd[0] = app_->Form();
+    for (int i = 0; i < 10; ++i) windows_.wnd[1 + i] = app_->Control(e2e::kDesign[i].name);
+    windows_.wnd[kTaskbar] = app_->TaskbarWindow();
+}
+
+bool TTarget::Started() const {
+    return std::all_of(std::begin(windows_.wnd), std::end(windows_.wnd), [](HWND wnd) { return wnd != nullptr; });
+}
+
+void TTarget::Send(const TMessage& m) const {
+    WPARAM wp = m.wpWindow >= 0 ? reinterpret_cast<WPARAM>(windows_.wnd[m.wpWindow]) : m.wp;
+    LPARAM lp = m.lpWindow >= 0 ? reinterpret_cast<LPARAM>(windows_.wnd[m.lpWindow]) : m.lp;
+    const auto payload = std::make_unique<TPayload>(m, windows_, wp, lp);
+    HWND target = windows_.wnd[m.target];
+    if (m.post) {
+        PostMessageW(target, m.msg, wp, lp);
+    } else {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(target, m.msg, wp, lp, SMTO_ABORTIFHUNG, WaitBudget(2000), &result);
+    }
+}
+
+// A fault in a message sent from another process can be caught and passed over by the system; one
+// in a message the program's own loop dispatches ends it. So a posted message goes first, and is
+// given time to be handled.
+std::optional<std::string> TTarget::Death() const {
+    PostMessageW(windows_.wnd[0], WM_NULL, 0, 0);
+    WaitForInputIdle(app_->Process(), WaitBudget(2000));
+    if (const auto code = app_->WaitForExit(0)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "ended with exit code 0x%lx", static_cast<unsigned long>(*code));
+        return std::string(text);
+    }
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result))
+        return std::string(IsWindow(windows_.wnd[0]) ? "stopped answering" : "lost its window");
+    if (ErrorBox()) return std::string("shows an error box");
+    // Wine drops an exception that leaves a window procedure; the program would run on broken.
+    if (const auto dropped = reports_.DroppedExceptions(); !dropped.empty())
+        return "had an exception dropped by Wine (" + dropped.front() + ")";
+    return std::nullopt;
+}
+
+std::wstring TTarget::Press() const {
+    DWORD_PTR result = 0;
+    for (int field : {7, 8}) {
+        SendMessageTimeoutW(windows_.wnd[field], WM_SETTEXT, 0,
+                            reinterpret_cast<LPARAM>(field == 7 ? L"张三" : L"李四"), SMTO_ABORTIFHUNG,
+                            WaitBudget(5000), &result);
+    }
+    SendMessageTimeoutW(windows_.wnd[9], BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result);
+    return e2e::WindowText(windows_.wnd[5]);
+}
+
+bool TTarget::ErrorBox() const { return testing_support::FindMessageBox(GetProcessId(app_->Process())) != nullptr; }
+
+}  // namespace fuzz
