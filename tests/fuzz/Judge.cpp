@@ -54,6 +54,17 @@ std::vector<TDeath> Run(const std::wstring& exe, const std::vector<TMessage>& st
     return deaths;
 }
 
+std::optional<std::string> EndOf(const std::wstring& exe, const std::vector<TMessage>& messages) {
+    TTarget target(exe);
+    if (!target.Started()) return std::string("did not start");
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        target.Send(messages[i]);
+        if ((i + 1) % kCheckEvery == 0)
+            if (auto death = target.Death()) return death;
+    }
+    return target.Death();
+}
+
 namespace {
 
 // Whether these messages of the stream, in order, kill a fresh process of the exe.
@@ -70,13 +81,10 @@ bool Kills(const std::wstring& exe, const std::vector<TMessage>& stream, const s
         replays.said = GetTickCount();
         Say("replaying: %d fresh processes tried so far, this one with %zu messages", replays.tries, indices.size());
     }
-    TTarget target(exe);
-    if (!target.Started()) return true;
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        target.Send(stream[static_cast<std::size_t>(indices[i])]);
-        if ((i + 1) % kCheckEvery == 0 && target.Death()) return true;
-    }
-    return target.Death().has_value();
+    std::vector<TMessage> messages;
+    messages.reserve(indices.size());
+    for (int index : indices) messages.push_back(stream[static_cast<std::size_t>(index)]);
+    return EndOf(exe, messages).has_value();
 }
 
 // How these messages end a fresh process of the exe run with the system's heap checks: it dies,

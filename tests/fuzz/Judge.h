@@ -3,6 +3,7 @@
 // each of Velmora's deaths replayed on fresh processes down to the fewest messages that do it, and
 // those sent to fresh windows by hand: whatever the window by hand survives, Velmora must survive.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct TDeath {
 // press, whose pair line goes to lastPress where given.
 std::vector<TDeath> Run(const std::wstring& exe, const std::vector<TMessage>& stream, const char* label,
                         std::wstring* lastPress);
+
+// How a fresh process of the exe ends when it is sent these messages, checked as the stream is:
+// what its death was, or nothing if it lives.
+std::optional<std::string> EndOf(const std::wstring& exe, const std::vector<TMessage>& messages);
 
 // A death of Velmora's, judged: the fewest messages of the stream found to do it (none if it does
 // not come again on a fresh process), and how the window by hand takes them: "dies of it too",

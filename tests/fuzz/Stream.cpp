@@ -2,9 +2,13 @@
 
 #include <dbt.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
+#include <sstream>
 
 namespace fuzz {
 namespace {
@@ -508,6 +512,66 @@ std::string Line(const TMessage& m, int index) {
                   parameter(m.lpWindow, static_cast<unsigned long long>(m.lp)).c_str(),
                   static_cast<unsigned long long>(m.payload));
     return text + Describe(m, index);
+}
+
+namespace {
+
+// A whole field as a number: hexadecimal after "0x", or decimal.
+std::optional<unsigned long long> Number(const std::string& field) {
+    const bool hex = field.rfind("0x", 0) == 0;
+    const std::string digits = hex ? field.substr(2) : field;
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        return std::nullopt;
+    errno = 0;
+    const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (errno == ERANGE) return std::nullopt;
+    return value;
+}
+
+std::optional<int> Target(const std::string& token) {
+    for (int i = 0; i < kTargets; ++i)
+        if (token == kTargetTokens[i]) return i;
+    return std::nullopt;
+}
+
+// A parameter: a number, or @TARGET for one of the target's windows.
+bool Parameter(const std::string& field, unsigned long long& value, int& window) {
+    if (!field.empty() && field[0] == '@') {
+        const auto target = Target(field.substr(1));
+        window = target.value_or(-1);
+        value = 0;
+        return target.has_value();
+    }
+    const auto number = Number(field);
+    window = -1;
+    value = number.value_or(0);
+    return number.has_value();
+}
+
+}  // namespace
+
+std::optional<TNumbered> ParseLine(const std::string& line) {
+    std::istringstream fields(line.substr(0, line.find(';')));
+    std::string index, target, how, msg, wp, lp, payload, rest;
+    if (!(fields >> index >> target >> how >> msg >> wp >> lp >> payload) || (fields >> rest)) return std::nullopt;
+    TNumbered numbered{};
+    TMessage& m = numbered.message;
+    const auto number = Number(index);
+    const auto to = Target(target);
+    const auto code = Number(msg);
+    const auto seed = Number(payload);
+    unsigned long long wpValue = 0, lpValue = 0;
+    if (!number || *number > 0x7FFFFFFF || !to || (how != "sent" && how != "posted") || !code || *code > 0xFFFF ||
+        !seed || !Parameter(wp, wpValue, m.wpWindow) || !Parameter(lp, lpValue, m.lpWindow))
+        return std::nullopt;
+    numbered.index = static_cast<int>(*number);
+    m.target = *to;
+    m.post = how == "posted";
+    m.msg = static_cast<UINT>(*code);
+    m.wp = static_cast<WPARAM>(wpValue);
+    m.lp = static_cast<LPARAM>(lpValue);
+    m.payload = *seed;
+    return numbered;
 }
 
 }  // namespace fuzz

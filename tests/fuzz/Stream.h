@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace fuzz {
@@ -76,7 +77,13 @@ extern const char* const kTargetNames[kTargets];
 
 // What a person reads of a message: "#INDEX: sent 0xMSG NAME to TARGET, wParam ..., lParam ...".
 std::string Describe(const TMessage& m, int index);
-// The message as one line of text (see Line in Stream.cpp).
+// The message as one line of text (see Line in Stream.cpp), and back: the message and its index
+// in the stream it came from, or nothing if the line is not one that Line writes.
 std::string Line(const TMessage& m, int index);
+struct TNumbered {
+    int index;
+    TMessage message;
+};
+std::optional<TNumbered> ParseLine(const std::string& line);
 
 }  // namespace fuzz
