@@ -45,6 +45,8 @@ std::vector<TDeath> Run(const std::wstring& exe, const std::vector<TMessage>& st
         if (const auto death = target->Death()) {
             deaths.push_back({i, since, started, *death});
             Say("%s: %s after message #%d", label, death->c_str(), i);
+            // The dead one ends first: what it still reports is no part of the next one's start.
+            target.reset();
             target = std::make_unique<TTarget>(exe);
             started = i + 1;
         }

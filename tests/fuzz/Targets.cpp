@@ -50,9 +50,12 @@ std::optional<std::string> TTarget::Death() const {
     if (!SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result))
         return std::string(IsWindow(windows_.wnd[0]) ? "stopped answering" : "lost its window");
     if (ErrorBox()) return std::string("shows an error box");
-    // Wine drops an exception that leaves a window procedure; the program would run on broken.
-    if (const auto dropped = reports_.DroppedExceptions(); !dropped.empty())
-        return "had an exception dropped by Wine (" + dropped.front() + ")";
+    // Wine drops an exception that leaves a window procedure; the program would run on broken. Its
+    // report begins with the id of the thread, this process's own (its windows' thread).
+    char thread[16];
+    std::snprintf(thread, sizeof thread, "%04lx:", static_cast<unsigned long>(app_->ThreadId()));
+    for (const std::string& dropped : reports_.DroppedExceptions())
+        if (dropped.rfind(thread, 0) == 0) return "had an exception dropped by Wine (" + dropped + ")";
     return std::nullopt;
 }
 
