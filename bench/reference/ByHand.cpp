@@ -1,6 +1,7 @@
 // The same window as Velmora's, written plainly in Win32 without the layer: the ten controls with
 // the same classes, styles, fonts, colours, icon and manifest, the flat frames, the owner-drawn
-// button that never takes the focus, focus on the first field and Tab between the two fields.
+// button that never takes the focus, focus on the first field and Tab between the two fields, and,
+// as its per-monitor manifest promises, every rectangle and font made again for a new dpi.
 // It is what the layer's cost is measured against.
 #include <windows.h>
 
@@ -45,6 +46,14 @@ const wchar_t* const kVerdicts[] = {L"两人有默契", L"他非常关心你", L
 
 HFONT normalFont, boldFont;
 HWND focusBeforeDeactivation;
+int dpi = 96;
+
+int Scale(int design) { return MulDiv(design, dpi, 96); }
+
+HFONT MakeFont(int weight) {
+    return CreateFontW(-Scale(11), 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+}
 
 void Frame(HWND wnd, COLORREF color) {
     HDC dc = GetWindowDC(wnd);
@@ -138,27 +147,33 @@ void DrawButton(const DRAWITEMSTRUCT& item) {
     SelectObject(item.hDC, previous);
 }
 
-void CreateControls(HWND form) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
+// Every control at the window's dpi: its rectangle, its font, and an auto-sized label's extent.
+void Layout(HWND form) {
     HDC dc = GetDC(form);
     for (const Control& c : kControls) {
-        HWND wnd =
-            CreateWindowExW(0, c.className, c.text, WS_CHILD | WS_VISIBLE | c.style, c.left, c.top, c.width, c.height,
-                            form, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
+        HWND wnd = GetDlgItem(form, c.id);
         HFONT font = c.bold ? boldFont : normalFont;
         SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SIZE size{Scale(c.width), Scale(c.height)};
         if (c.autoSize) {
-            SIZE extent{};
             HGDIOBJ previous = SelectObject(dc, font);
-            GetTextExtentPoint32W(dc, c.text, lstrlenW(c.text), &extent);
+            GetTextExtentPoint32W(dc, c.text, lstrlenW(c.text), &size);
             SelectObject(dc, previous);
-            SetWindowPos(wnd, nullptr, 0, 0, extent.cx, extent.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
+        SetWindowPos(wnd, nullptr, Scale(c.left), Scale(c.top), size.cx, size.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    ReleaseDC(form, dc);
+}
+
+void CreateControls(HWND form) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (const Control& c : kControls) {
+        HWND wnd = CreateWindowExW(0, c.className, c.text, WS_CHILD | WS_VISIBLE | c.style, 0, 0, 0, 0, form,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance, nullptr);
         if (c.id == kEdit1 || c.id == kEdit2) {
             SendMessageW(wnd, EM_SETLIMITTEXT, 0, 0);
             SetWindowSubclass(wnd, FieldProc, 1, 0);
-            SetWindowPos(wnd, nullptr, 0, 0, 0, 0,
-                         SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         } else if (c.id == kList) {
             for (const wchar_t* row : kDisclaimer) SendMessageW(wnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
             SetWindowSubclass(wnd, ListProc, 1, 0);
@@ -166,7 +181,26 @@ void CreateControls(HWND form) {
             SetWindowSubclass(wnd, ButtonProc, 1, 0);
         }
     }
-    ReleaseDC(form, dc);
+    Layout(form);
+}
+
+// A new dpi, as the program takes it: one Windows can set, the window's own rectangle scaled, the
+// system's suggested one only when it comes from this thread (another program's is an address there).
+void ChangeDpi(HWND form, WPARAM wp, LPARAM lp) {
+    const int now = LOWORD(wp);
+    if (wp != MAKEWPARAM(now, now) || now < 48 || now > 960) return;
+    dpi = now;
+    HFONT oldNormal = normalFont, oldBold = boldFont;
+    normalFont = MakeFont(FW_NORMAL);
+    boldFont = MakeFont(FW_BOLD);
+    Layout(form);
+    DeleteObject(oldNormal);
+    DeleteObject(oldBold);
+    RECT rect;
+    GetWindowRect(form, &rect);
+    if (lp && !InSendMessage()) rect = *reinterpret_cast<const RECT*>(lp);
+    SetWindowPos(form, nullptr, rect.left, rect.top, Scale(380), Scale(386), SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(form, nullptr, TRUE);
 }
 
 LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -200,6 +234,9 @@ LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
             SetFocus(focus);
         }
         return 0;
+    case 0x02E0:  // WM_DPICHANGED
+        ChangeDpi(wnd, wp, lp);
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -219,12 +256,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = L"ByHand";
     RegisterClassExW(&wc);
-    normalFont = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-    boldFont = CreateFontW(-11, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-    HWND form = CreateWindowExW(0, L"ByHand", L"Velmora", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 244, 137, 380, 386,
-                                nullptr, nullptr, instance, nullptr);
+    HDC screen = GetDC(nullptr);
+    dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    normalFont = MakeFont(FW_NORMAL);
+    boldFont = MakeFont(FW_BOLD);
+    HWND form = CreateWindowExW(0, L"ByHand", L"Velmora", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 244, 137, Scale(380),
+                                Scale(386), nullptr, nullptr, instance, nullptr);
     const int big = GetSystemMetrics(SM_CXICON), small = GetSystemMetrics(SM_CXSMICON);
     SendMessageW(form, WM_SETICON, ICON_BIG,
                  reinterpret_cast<LPARAM>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, big, big, 0)));
