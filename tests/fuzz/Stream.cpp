@@ -1,6 +1,7 @@
 #include "tests/fuzz/Stream.h"
 
 #include <dbt.h>
+#include <malloc.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -108,25 +109,27 @@ constexpr UINT kHandled[] = {
     WM_SHOWWINDOW,
 };
 
-// Where the stream's addresses point in this process: near the top of this thread's stack, and
-// into a block of its heap. Wine lays out every process alike, so in the target either is as
-// likely as not writable memory: what a pointer that is followed does harm with. Both are fixed
-// before the fuzzer allocates anything, so that a seed draws the same addresses whatever its own
-// code does first.
+// Where the stream's addresses point: near the top of the thread's stack, and into the first
+// region of the C run-time's heap. Wine lays out every process alike, so in the target either is
+// as likely as not writable memory: what a pointer that is followed does harm with. Both are taken
+// from where the system put the stack and the heap, never from what the fuzzer allocated first
+// (its command line and environment are copied into that heap), so that a seed sends the same
+// stream from any folder and with any arguments.
 struct TAddresses {
     LPARAM stack = 0;  // the lowest of 4 KiB
-    LPARAM heap = 0;   // the first of 16 KiB, small enough to come from the heap itself, not a mapping of its own
+    LPARAM heap = 0;   // the lowest of 16 KiB, well inside the heap's first committed region
 } addresses;
 
 constexpr std::uint32_t kStackRoom = 4096, kHeapRoom = 16384;
+constexpr LPARAM kIntoTheHeap = 0x13000;
 
 }  // namespace
 
 void FixAddresses() {
-    static const auto heap = std::make_unique<char[]>(kHeapRoom);
     ULONG_PTR low = 0, high = 0;
     GetCurrentThreadStackLimits(&low, &high);
-    addresses = {static_cast<LPARAM>(high) - 2 * static_cast<LPARAM>(kStackRoom), reinterpret_cast<LPARAM>(heap.get())};
+    addresses = {static_cast<LPARAM>(high) - 2 * static_cast<LPARAM>(kStackRoom),
+                 static_cast<LPARAM>(_get_heap_handle()) + kIntoTheHeap};
 }
 
 namespace {

@@ -48,8 +48,7 @@ struct TMessage {
     bool post = false;
 };
 
-// Fixes where the stream's addresses point (see TAddresses): first thing in main, before anything
-// is allocated.
+// Fixes where the stream's addresses point (see TAddresses): first thing in main.
 void FixAddresses();
 
 // The next message of a seed's stream.
