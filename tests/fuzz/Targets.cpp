@@ -47,8 +47,13 @@ std::optional<std::string> TTarget::Death() const {
         return std::string(text);
     }
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result))
-        return std::string(IsWindow(windows_.wnd[0]) ? "stopped answering" : "lost its window");
+    if (!SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result)) {
+        if (!IsWindow(windows_.wnd[0])) return std::string("lost its window");
+        // The system calls a thread hung once it has taken no message for five seconds, which a
+        // busy machine can make of a live one: a hang is one that half a minute more does not end.
+        if (!SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_NORMAL, WaitBudget(30000), &result))
+            return std::string(IsWindow(windows_.wnd[0]) ? "stopped answering" : "lost its window");
+    }
     if (ErrorBox()) return std::string("shows an error box");
     // Wine drops an exception that leaves a window procedure; the program would run on broken. Its
     // report begins with the id of the thread, this process's own (its windows' thread).
