@@ -5,6 +5,8 @@
 //   fails): the handlers are wrapped at the first message the running program takes.
 // - A press faults while the first name is "故障" (fault): the program's own code reads an address
 //   that is not there, inside the button's window procedure.
+// - A press has the system probe that address first while the first name is "探测" (probe):
+//   IsBadReadPtr faults inside the system's code and handles the fault itself; the press goes on.
 // - VELMORA_FAIL_AT_START makes the start fail, as the system can make it fail:
 //     form-window         the form's window cannot be made
 //     application-window  the application window cannot be made (this exe's name is not the
@@ -68,6 +70,9 @@ LRESULT CALLBACK WrapHandlers(int code, WPARAM wp, LPARAM lp) noexcept {
             if (Form1->FlatEdit1->Text() == L"\u6545\u969C") {
                 static_cast<void>(*reinterpret_cast<volatile const int*>(faultAddress));
             }
+            if (Form1->FlatEdit1->Text() == L"\u63A2\u6D4B" &&
+                !IsBadReadPtr(reinterpret_cast<const void*>(faultAddress), sizeof(int)))
+                throw TTestFailure("测试：探测的地址可以读");
             if (press) press(sender);
         };
         Form1->OnClose = [close = Form1->OnClose](vcl::TObject& sender, vcl::TCloseAction& action) {

@@ -97,6 +97,84 @@ TEST_F(Velmora, AStartThatFailsIsReportedAndEndsWithANonZeroCode) {
     }
 }
 
+// Where no debugger is registered, Windows' error reporting returns from UnhandledExceptionFilter
+// and the program's own end follows. Wine starts the debugger its AeDebug key names: naming one
+// that cannot be started takes that path. Both views of the key, the 64-bit programs' and WOW64's
+// for 32-bit ones, for as long as this lives; then as they were.
+class TNoDebugger {
+public:
+    TNoDebugger() {
+        set_ = true;
+        for (std::size_t i = 0; i < std::size(kViews); ++i) {
+            if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | kViews[i],
+                                nullptr, &keys_[i], nullptr) != ERROR_SUCCESS) {
+                keys_[i] = nullptr;
+                set_ = false;
+                continue;
+            }
+            for (std::size_t v = 0; v < std::size(kValues); ++v) {
+                DWORD size = sizeof saved_[i][v].text;
+                saved_[i][v].present =
+                    RegQueryValueExW(keys_[i], kValues[v], nullptr, nullptr, reinterpret_cast<BYTE*>(saved_[i][v].text),
+                                     &size) == ERROR_SUCCESS;
+                saved_[i][v].size = size;
+            }
+            set_ = Set(keys_[i], L"Debugger", L"\"C:\\velmora-no-such-debugger.exe\" -p %ld -e %ld") &&
+                   Set(keys_[i], L"Auto", L"1") && set_;
+        }
+    }
+    ~TNoDebugger() {
+        for (std::size_t i = 0; i < std::size(kViews); ++i) {
+            if (!keys_[i]) continue;
+            for (std::size_t v = 0; v < std::size(kValues); ++v) {
+                if (saved_[i][v].present)
+                    RegSetValueExW(keys_[i], kValues[v], 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_[i][v].text),
+                                   saved_[i][v].size);
+                else
+                    RegDeleteValueW(keys_[i], kValues[v]);
+            }
+            RegCloseKey(keys_[i]);
+        }
+    }
+    TNoDebugger(const TNoDebugger&) = delete;
+    TNoDebugger& operator=(const TNoDebugger&) = delete;
+    bool Set() const { return set_; }
+
+private:
+    static bool Set(HKEY key, const wchar_t* name, const wchar_t* value) {
+        return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                              static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug";
+    static constexpr REGSAM kViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+    static constexpr const wchar_t* kValues[] = {L"Debugger", L"Auto"};
+    struct TSaved {
+        bool present = false;
+        DWORD size = 0;
+        wchar_t text[1024] = {};
+    };
+    HKEY keys_[2] = {};
+    TSaved saved_[2][2];
+    bool set_ = false;
+};
+
+// The build whose handlers fail on request, its first name typed as a person types it (it wraps
+// its handlers at the first message its loop takes, and a sent message is no such message), then
+// its button pressed by another program.
+void PressWithFirstName(const TVelmora& app, const std::wstring& name) {
+    ASSERT_TRUE(app.Activate());
+    ASSERT_TRUE(TypeAndWait(app.Control("FlatEdit1"), name));
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(app.Control("FlatButton1"), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(10000), &answer);
+}
+
+// Under qemu's user-mode emulation (the i686 route) a page fault reaches Wine without its trap
+// number, and Wine reports it as an illegal instruction ("Got unexpected trap -1"): there, that is
+// the fault's code.
+DWORD FaultCode() {
+    return std::getenv("VELMORA_WINE32_ROUTE") ? EXCEPTION_ILLEGAL_INSTRUCTION : EXCEPTION_ACCESS_VIOLATION;
+}
+
 // A fault in the program's own code, inside a window procedure of its handling another program's
 // message: the process ends with the fault's code, as an exception nothing handles ends it. Wine
 // (and a 64-bit Windows) would drop it where it leaves the window procedure and let the program
@@ -105,22 +183,38 @@ TEST_F(Velmora, AStartThatFailsIsReportedAndEndsWithANonZeroCode) {
 TEST_F(Velmora, AFaultInTheProgramsOwnCodeEndsItWithTheFaultsCode) {
     const std::wstring exe = PathFromEnvironment(L"VELMORA_FAILING_EXE");
     ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose handlers fail";
+    // With Wine's debugger, which ends the process itself, and with none, where the program does.
+    for (const bool debugger : {true, false}) {
+        SCOPED_TRACE(debugger ? "Wine's debugger registered" : "no debugger registered");
+        std::optional<TNoDebugger> none;
+        if (!debugger) {
+            none.emplace();
+            ASSERT_TRUE(none->Set()) << "the AeDebug key could not be set";
+        }
+        TVelmora app(exe);
+        ASSERT_TRUE(app.Form());
+        PressWithFirstName(app, L"\u6545\u969C");
+        const auto code = app.WaitForExit(20000);
+        ASSERT_TRUE(code.has_value()) << "the program runs on after a fault in its own code";
+        EXPECT_EQ(*code, FaultCode()) << std::hex << *code;
+    }
+}
+
+// A fault that system code raises and handles itself is not the program's: the policy leaves it
+// alone. The build whose handlers fail on request has the system probe an address that is not
+// there (IsBadReadPtr) before the press when the first name is "探测" (probe).
+TEST_F(Velmora, AFaultTheSystemHandlesItselfLeavesTheProgramRunning) {
+    if (std::getenv("VELMORA_WINE32_ROUTE"))
+        GTEST_SKIP() << "under qemu the probe's page fault reaches Wine as an illegal instruction, which the "
+                        "system's own handler, made for page faults, does not take";
+    const std::wstring exe = PathFromEnvironment(L"VELMORA_FAILING_EXE");
+    ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose handlers fail";
     TVelmora app(exe);
     ASSERT_TRUE(app.Form());
-    // Typed, as a person types it: the failing build wraps its handlers at the first message its
-    // loop takes, and a sent message is no such message.
-    ASSERT_TRUE(app.Activate());
-    ASSERT_TRUE(TypeAndWait(app.Control("FlatEdit1"), L"\u6545\u969C"));
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(app.Control("FlatButton1"), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(10000), &answer);
-    const auto code = app.WaitForExit(20000);
-    ASSERT_TRUE(code.has_value()) << "the program runs on after a fault in its own code";
-    // Under qemu's user-mode emulation (the i686 route) a page fault reaches Wine without its trap
-    // number, and Wine reports it as an illegal instruction ("Got unexpected trap -1"): there, that
-    // is the fault's code.
-    const DWORD fault =
-        std::getenv("VELMORA_WINE32_ROUTE") ? EXCEPTION_ILLEGAL_INSTRUCTION : EXCEPTION_ACCESS_VIOLATION;
-    EXPECT_EQ(*code, fault) << std::hex << *code;
+    PressWithFirstName(app, L"\u63A2\u6D4B");
+    EXPECT_TRUE(TextIs(app.Control("Label5"), L"\u63A2\u6D4B--")) << "the press went on after the probe";
+    EXPECT_FALSE(app.WaitForExit(0).has_value()) << "the program ended on a fault the system handled";
+    ExpectCleanClose(app);
 }
 
 }  // namespace
