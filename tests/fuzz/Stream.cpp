@@ -19,10 +19,11 @@ namespace {
 // tests Wine: a message whose crossing from process to process kills any receiver at random.
 bool Skipped(UINT msg) {
     switch (msg) {
-    case EM_GETLINE:  // Wine 8 sizes the reply by a word its receiving side never set, whatever its
-                      // stack held there, and sends that much of the stack back; past the stack's
-                      // end its client fails ("partial write") and ends the process, any process
-                      // (tests/fuzz/replays/wine8-em-getline.txt kills both programs)
+    // Wine 8 sizes its reply by a word that its receiving side never set, whatever the stack held
+    // there, and sends that much of the stack back; past the stack's end its client fails
+    // ("partial write") and ends the process, any process (tests/fuzz/replays/wine8-em-getline.txt
+    // kills both programs).
+    case EM_GETLINE:
     case WM_DESTROY:          // the window by hand posts its quit here, as a main window does
     case WM_CLOSE:            // closing
     case WM_QUERYENDSESSION:  // ending the session
