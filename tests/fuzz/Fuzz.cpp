@@ -14,7 +14,8 @@
 // fails is started again and the stream goes on. Each death is then replayed on fresh processes
 // to find the fewest messages that do it, and those are sent to fresh windows by hand; they are
 // written to a file of their own. At the end a press must still show the right pair line. Exits 1
-// on a death the window by hand does not share, or if the last press is wrong.
+// on a death the window by hand does not share, on one that does not come again, or if the last
+// press is wrong.
 // --list prints a seed's stream, a line a message. --replay sends a death's file to TIMES (10)
 // fresh processes of each program and exits 1 if Velmora dies of it and the window by hand never.
 // The stream (Stream.h), the targets (Targets.h), the judge with its replays (Judge.h) and the
@@ -140,7 +141,11 @@ int Fuzz(unsigned long long count, std::uint64_t seed, bool renamed) {
         "last press %s",
         static_cast<unsigned long long>(seed), renamed ? " (renamed)" : "", count, (GetTickCount() - start) / 1000.0,
         ours.size(), shared, unshared, gone, theirs.size(), pressed ? "right" : "WRONG");
-    return unshared == 0 && pressed ? 0 : 1;
+    // Every way the fuzzer knows a death by is real (an exit, a lost window, an error box, a dropped
+    // exception of the target's own thread, no answer for half a minute), so one that does not come
+    // again is a death it cannot explain, not a false alarm: it fails the run as one not shared does.
+    if (gone) Say("%d of velmora's deaths did not come again: unexplained, they fail the run as well", gone);
+    return unshared == 0 && gone == 0 && pressed ? 0 : 1;
 }
 
 // A death's file, as Report.cpp writes it: comments (#), "renamed", and a message a line.

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kCheckEvery = 8;
 constexpr DWORD kProgressEvery = 5000;  // ms between progress lines
+constexpr int kHistoryTries = 3;
 
 }  // namespace
 
@@ -116,11 +117,16 @@ std::vector<int> Span(int from, int to) {
 // The fewest messages of the stream found to kill a fresh process: one message since the last good
 // check, alone (newest first); else the shortest tail of the process's own history that still
 // does, and within it the message where it starts together with one since the last good check.
-// Empty if the death does not come again.
+// Empty if the death does not come again, its whole history sent to three fresh processes.
 std::vector<int> Culprits(const std::wstring& exe, const std::vector<TMessage>& stream, const TDeath& death) {
     for (int i = death.index; i >= death.since; --i)
         if (Kills(exe, stream, {i})) return {i};
-    if (!Kills(exe, stream, Span(death.started, death.index))) return {};
+    // Its whole history, on fresh processes, a few times: a death that takes a certain state may
+    // take a certain moment too.
+    const std::vector<int> history = Span(death.started, death.index);
+    bool again = false;
+    for (int attempt = 0; attempt < kHistoryTries && !again; ++attempt) again = Kills(exe, stream, history);
+    if (!again) return {};
     int low = death.started, high = death.since;  // [low, index] kills; find the latest start that does
     while (low < high) {
         const int middle = (low + high + 1) / 2;
