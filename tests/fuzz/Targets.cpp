@@ -22,17 +22,46 @@ bool TTarget::Started() const {
     return std::all_of(std::begin(windows_.wnd), std::end(windows_.wnd), [](HWND wnd) { return wnd != nullptr; });
 }
 
+namespace {
+
+bool PressesAButton(UINT msg) {
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// A mouse button pressed on a control is let go again at once, as the system lets it go when
+// another window takes the mouse (WM_CANCELMODE). Held, it starts the control's own timer (an
+// edit's scrolling while the mouse is down), whose ticks come by the clock, not by the stream: a
+// death they cause depends on the moment and cannot come again on purpose. A WM_TIMER in the
+// stream reaches the same code at a moment the stream chooses.
 void TTarget::Send(const TMessage& m) const {
     WPARAM wp = m.wpWindow >= 0 ? reinterpret_cast<WPARAM>(windows_.wnd[m.wpWindow]) : m.wp;
     LPARAM lp = m.lpWindow >= 0 ? reinterpret_cast<LPARAM>(windows_.wnd[m.lpWindow]) : m.lp;
     const auto payload = std::make_unique<TPayload>(m, windows_, wp, lp);
     HWND target = windows_.wnd[m.target];
-    if (m.post) {
+    DWORD_PTR result = 0;
+    if (m.post)
         PostMessageW(target, m.msg, wp, lp);
-    } else {
-        DWORD_PTR result = 0;
+    else
         SendMessageTimeoutW(target, m.msg, wp, lp, SMTO_ABORTIFHUNG, WaitBudget(2000), &result);
-    }
+    if (!PressesAButton(m.msg)) return;
+    if (m.post)
+        PostMessageW(target, WM_CANCELMODE, 0, 0);
+    else
+        SendMessageTimeoutW(target, WM_CANCELMODE, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(2000), &result);
 }
 
 // A fault in a message sent from another process can be caught and passed over by the system; one
