@@ -3,8 +3,11 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -24,6 +27,17 @@ inline std::wstring WindowsPath(const char* path) {
     MultiByteToWideChar(CP_ACP, 0, path, -1, wide.data(), size);
     wide.resize(wide.size() - 1);
     return WindowsPath(wide);
+}
+
+// The program's arguments after its name, read wide: the narrow argv is in the ANSI code page, which
+// loses any letter of a path outside it (Chinese under 1252, say).
+inline std::vector<std::wstring> Arguments() {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::wstring> words;
+    for (int i = 1; arguments && i < count; ++i) words.emplace_back(arguments[i]);
+    LocalFree(arguments);
+    return words;
 }
 
 // A path from the environment, read wide so that no character is lost; empty if it is not set.

@@ -18,9 +18,10 @@
 
 using namespace e2e;
 
-int main(int argc, char** argv) {
+int main() {
     _setmode(_fileno(stdout), _O_BINARY);  // UTF-8 lines as they are, no CR added
-    if (argc < 3) {
+    const std::vector<std::wstring> arguments = testing_support::Arguments();
+    if (arguments.size() < 2) {
         std::fprintf(stderr, "usage: e2e_demo VELMORA.exe SCREENSHOT.png\n");
         return 2;
     }
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     }
     const std::wstring name1 = L"梁山伯", name2 = L"祝英台";
     const std::size_t pagesBefore = BrowserLog().size();
-    TVelmora app(WindowsPath(argv[1]));
+    TVelmora app(WindowsPath(arguments[0]));
     if (!app.Form()) {
         std::printf("the window did not appear\n");
         return 1;
@@ -54,8 +55,8 @@ int main(int argc, char** argv) {
     std::printf("pair line:   %s\n", Utf8(WindowText(label5)).c_str());
     std::printf("verdict:     %s%s\n", Utf8(verdict).c_str(), isVerdict ? "" : "  (not one of the 26 verdicts)");
     app.Settle();  // the labels repaint
-    const bool pictured = app.Screenshot(WindowsPath(argv[2]));
-    std::printf("screenshot:  %s%s\n", argv[2], pictured ? "" : " could not be written");
+    const bool pictured = app.Screenshot(WindowsPath(arguments[1]));
+    std::printf("screenshot:  %s%s\n", Utf8(arguments[1]).c_str(), pictured ? "" : " could not be written");
 
     app.Activate();
     Key(VK_F4, {VK_MENU});

@@ -22,8 +22,6 @@
 // report (Report.h) each have a file of their own.
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -154,10 +152,11 @@ struct TReplayFile {
     std::vector<TMessage> messages;
 };
 
-std::optional<TReplayFile> ReadReplayFile(const std::wstring& path, std::string& why) {
+// The file by its Windows path; `shown` is how the caller named it.
+std::optional<TReplayFile> ReadReplayFile(const std::wstring& path, const std::string& shown, std::string& why) {
     std::ifstream file(path.c_str());
     if (!file) {
-        why = "cannot read " + e2e::Utf8(path);
+        why = "cannot read " + shown;
         return std::nullopt;
     }
     TReplayFile replay;
@@ -171,13 +170,13 @@ std::optional<TReplayFile> ReadReplayFile(const std::wstring& path, std::string&
         }
         const auto message = ParseLine(line);
         if (!message) {
-            why = e2e::Utf8(path) + ", line " + std::to_string(number) + ", is not a message: " + line;
+            why = shown + ", line " + std::to_string(number) + ", is not a message: " + line;
             return std::nullopt;
         }
         replay.messages.push_back(message->message);
     }
     if (replay.messages.empty()) {
-        why = e2e::Utf8(path) + " holds no message";
+        why = shown + " holds no message";
         return std::nullopt;
     }
     return replay;
@@ -185,7 +184,7 @@ std::optional<TReplayFile> ReadReplayFile(const std::wstring& path, std::string&
 
 int Replay(const std::wstring& path, unsigned long long times) {
     std::string why;
-    const auto replay = ReadReplayFile(path, why);
+    const auto replay = ReadReplayFile(testing_support::WindowsPath(path), e2e::Utf8(path), why);
     if (!replay) return Wrong(why);
     const TExe velmora(replay->renamed);
     const std::wstring byHand = e2e::PathFromEnvironment(L"VELMORA_BYHAND_EXE");
@@ -214,10 +213,7 @@ int Replay(const std::wstring& path, unsigned long long times) {
 
 int main() {
     FixAddresses();
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::vector<std::wstring> arguments(argv ? argv + 1 : nullptr, argv ? argv + argc : nullptr);
-    LocalFree(argv);
+    const std::vector<std::wstring> arguments = testing_support::Arguments();
     const auto count = [&](std::size_t i) { return Decimal(arguments[i], 1, kMostMessages); };
     const auto seed = [&](std::size_t i) { return Decimal(arguments[i], 0, UINT64_MAX); };
     const auto said = [&](std::size_t i) { return "'" + e2e::Utf8(arguments[i]) + "'"; };
@@ -236,7 +232,7 @@ int main() {
         if (arguments.size() < 2 || arguments.size() > 3) return Wrong("--replay takes a FILE and at most TIMES");
         const auto times = arguments.size() == 3 ? Decimal(arguments[2], 1, kMostTries) : 10ull;
         if (!times) return Wrong("TIMES is a whole number from 1 to 1000, not " + said(2));
-        return Replay(testing_support::WindowsPath(arguments[1]), *times);
+        return Replay(arguments[1], *times);
     }
     const bool renamed = arguments.size() == 3 && arguments[2] == L"--renamed";
     if (arguments.size() != 2 && !renamed) return Wrong("COUNT and SEED, and --renamed if any");
