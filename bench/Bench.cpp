@@ -137,8 +137,9 @@ long long FileSize(const std::wstring& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 5) {
+int main() {
+    const std::vector<std::wstring> arguments = testing_support::Arguments();
+    if (arguments.size() < 4) {
         std::fprintf(stderr, "usage: bench VELMORA.exe BYHAND.exe BARE.exe OUTPUT_DIR [RUNS]\n");
         return 2;
     }
@@ -152,12 +153,12 @@ int main(int argc, char** argv) {
         long long size;
     };
     Program programs[3] = {
-        {"Velmora", WindowsPath(argv[1]), L"Velmora", true, {}, {}, {}, {}, 0},
-        {"by hand", WindowsPath(argv[2]), L"Velmora", true, {}, {}, {}, {}, 0},
-        {"bare window", WindowsPath(argv[3]), L"Reference", false, {}, {}, {}, {}, 0},
+        {"Velmora", WindowsPath(arguments[0]), L"Velmora", true, {}, {}, {}, {}, 0},
+        {"by hand", WindowsPath(arguments[1]), L"Velmora", true, {}, {}, {}, {}, 0},
+        {"bare window", WindowsPath(arguments[2]), L"Reference", false, {}, {}, {}, {}, 0},
     };
-    const std::wstring out = WindowsPath(argv[4]);
-    const int runs = argc > 5 ? std::max(3, std::atoi(argv[5])) : 15;
+    const std::wstring out = WindowsPath(arguments[3]);
+    const int runs = arguments.size() > 4 ? std::max(3, _wtoi(arguments[4].c_str())) : 15;
     for (Program& program : programs) Measure(program.exe, program.title, program.fields, false);  // warm caches
     std::vector<double> press, longPress, longPaint, byHandLongPaint;
     for (int i = 0; i < runs; ++i) {  // alternating, so drift in the machine hits all alike
@@ -202,8 +203,9 @@ int main(int argc, char** argv) {
     const Stat p = Stats(press), lp = Stats(longPress), lpp = Stats(longPaint), hpp = Stats(byHandLongPaint);
     std::printf("press, short names, ms                 %7.3f [%6.3f..%7.3f]  (%zu presses)\n", p.median, p.low, p.high,
                 press.size());
-    std::printf("press, 1,000,000-char names, ms        %7.1f [%6.1f..%7.1f]  (budget 16)\n", lp.median, lp.low,
-                lp.high);
+    constexpr double kLongPressBudget = 16;  // ms: a frame at 60 Hz
+    std::printf("press, 1,000,000-char names, ms        %7.1f [%6.1f..%7.1f]  (budget %.0f)%s\n", lp.median, lp.low,
+                lp.high, kLongPressBudget, lp.median <= kLongPressBudget ? "" : " over");
     std::printf("  ... painted and answering again, ms  %7.1f [%6.1f..%7.1f]  (by hand: %.1f)\n", lpp.median, lpp.low,
                 lpp.high, hpp.median);
 
@@ -220,9 +222,9 @@ int main(int argc, char** argv) {
         }
         std::fprintf(f,
                      "  \"exe_bytes\": {\"velmora\": %lld, \"by_hand\": %lld, \"bare\": %lld},\n  \"press_ms\": "
-                     "{\"short\": %.3f, \"million_chars\": %.1f, \"million_chars_budget\": 16, "
+                     "{\"short\": %.3f, \"million_chars\": %.1f, \"million_chars_budget\": %.0f, "
                      "\"million_chars_painted\": %.1f, \"million_chars_painted_by_hand\": %.1f}\n}\n",
-                     v.size, h.size, b.size, p.median, lp.median, lpp.median, hpp.median);
+                     v.size, h.size, b.size, p.median, lp.median, kLongPressBudget, lpp.median, hpp.median);
         std::fclose(f);
     }
     const std::wstring svg = out + L"\\bench.svg";
