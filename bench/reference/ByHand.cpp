@@ -1,7 +1,8 @@
 // The same window as Velmora's, written plainly in Win32 without the layer: the ten controls with
 // the same classes, styles, fonts, colours, icon and manifest, the flat frames, the owner-drawn
-// button that never takes the focus, focus on the first field and Tab between the two fields, and,
-// as its per-monitor manifest promises, every rectangle and font made again for a new dpi.
+// button that never takes the focus, focus on the first field (and back on a field whenever the
+// form itself gets it) and Tab between the two fields, and, as its per-monitor manifest promises,
+// every rectangle and font made again for a new dpi.
 // It is what the layer's cost is measured against.
 #include <windows.h>
 
@@ -203,6 +204,15 @@ void ChangeDpi(HWND form, WPARAM wp, LPARAM lp) {
     InvalidateRect(form, nullptr, TRUE);
 }
 
+// Back to the field that had the focus, or the first one.
+void FocusAField(HWND form) {
+    HWND focus = GetDlgItem(form, kEdit1);
+    // IsChild(parent, window): the form is the parent, whatever the names suggest.
+    // NOLINTNEXTLINE(readability-suspicious-call-argument)
+    if (focusBeforeDeactivation && IsChild(form, focusBeforeDeactivation)) focus = focusBeforeDeactivation;
+    SetFocus(focus);
+}
+
 LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_CTLCOLORSTATIC:
@@ -224,15 +234,13 @@ LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
         return TRUE;
     case WM_ACTIVATE:
-        if (LOWORD(wp) == WA_INACTIVE) {
+        if (LOWORD(wp) == WA_INACTIVE)
             focusBeforeDeactivation = GetFocus();
-        } else {
-            HWND focus = GetDlgItem(wnd, kEdit1);
-            // IsChild(parent, window): the form is the parent, whatever the names suggest.
-            // NOLINTNEXTLINE(readability-suspicious-call-argument)
-            if (focusBeforeDeactivation && IsChild(wnd, focusBeforeDeactivation)) focus = focusBeforeDeactivation;
-            SetFocus(focus);
-        }
+        else
+            FocusAField(wnd);
+        return 0;
+    case WM_SETFOCUS:  // the form itself has nothing to type into
+        FocusAField(wnd);
         return 0;
     case 0x02E0:  // WM_DPICHANGED
         ChangeDpi(wnd, wp, lp);
