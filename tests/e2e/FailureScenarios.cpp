@@ -104,7 +104,6 @@ TEST_F(Velmora, AStartThatFailsIsReportedAndEndsWithANonZeroCode) {
 class TNoDebugger {
 public:
     TNoDebugger() {
-        set_ = true;
         for (std::size_t i = 0; i < std::size(kViews); ++i) {
             if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | kViews[i],
                                 nullptr, &keys_[i], nullptr) != ERROR_SUCCESS) {
@@ -127,11 +126,12 @@ public:
         for (std::size_t i = 0; i < std::size(kViews); ++i) {
             if (!keys_[i]) continue;
             for (std::size_t v = 0; v < std::size(kValues); ++v) {
-                if (saved_[i][v].present)
+                if (saved_[i][v].present) {
                     RegSetValueExW(keys_[i], kValues[v], 0, REG_SZ, reinterpret_cast<const BYTE*>(saved_[i][v].text),
                                    saved_[i][v].size);
-                else
+                } else {
                     RegDeleteValueW(keys_[i], kValues[v]);
+                }
             }
             RegCloseKey(keys_[i]);
         }
@@ -155,7 +155,7 @@ private:
     };
     HKEY keys_[2] = {};
     TSaved saved_[2][2];
-    bool set_ = false;
+    bool set_ = true;
 };
 
 // The build whose handlers fail on request, its first name typed as a person types it (it wraps

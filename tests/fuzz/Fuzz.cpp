@@ -170,7 +170,9 @@ std::optional<TReplayFile> ReadReplayFile(const std::wstring& path, const std::s
         }
         const auto message = ParseLine(line);
         if (!message) {
-            why = shown + ", line " + std::to_string(number) + ", is not a message: " + line;
+            why = shown;
+            why += ", line " + std::to_string(number) + ", is not a message: ";
+            why += line;
             return std::nullopt;
         }
         replay.messages.push_back(message->message);
