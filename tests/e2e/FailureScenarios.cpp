@@ -5,12 +5,19 @@ namespace {
 
 using namespace e2e;
 
+// A message box of the process that shows its title and text. On a machine under load (the
+// emulated route above all) a box can be there before its thread answers for its texts: they are
+// waited for too.
+bool BoxWithTexts(DWORD pid, HWND& box) {
+    box = testing_support::FindMessageBox(pid);
+    return box && !testing_support::TextOf(box).empty() &&
+           testing_support::MessageBoxText(box).size() > testing_support::TextOf(box).size() + 2;
+}
+
 // The message box the program shows, as "title: text", once it is there; empty if none comes.
 std::wstring WaitForBox(const TVelmora& app, HWND& box) {
     std::string seen;
-    box = nullptr;
-    WaitUntil([&] { return (box = testing_support::FindMessageBox(app.ProcessId())) != nullptr; }, 10000,
-              [] { return std::string(); }, seen);
+    WaitUntil([&] { return BoxWithTexts(app.ProcessId(), box); }, 10000, [] { return std::string(); }, seen);
     return box ? testing_support::MessageBoxText(box) : std::wstring();
 }
 
@@ -76,8 +83,8 @@ TEST_F(Velmora, AStartThatFailsIsReportedAndEndsWithANonZeroCode) {
         ASSERT_TRUE(started);
         HWND box = nullptr;
         std::string seen;
-        EXPECT_TRUE(WaitUntil([&] { return (box = testing_support::FindMessageBox(process.dwProcessId)) != nullptr; },
-                              10000, [] { return std::string("no box"); }, seen));
+        EXPECT_TRUE(WaitUntil([&] { return BoxWithTexts(process.dwProcessId, box); }, 10000,
+                              [] { return std::string("no box with its texts"); }, seen));
         if (box) {
             const std::wstring title = testing_support::TextOf(box), shown = testing_support::MessageBoxText(box);
             EXPECT_FALSE(title.empty()) << "a box without a title";
