@@ -57,4 +57,12 @@ inline std::wstring MessageBoxText(HWND box) {
     return text;
 }
 
+// Whether the box shows both its title and its text yet: on a machine under load (the emulated
+// route above all) a box is there before its thread answers for its texts, and TextOf gives up
+// after five seconds.
+inline bool ShowsItsTexts(HWND box) {
+    const std::wstring title = TextOf(box);
+    return !title.empty() && MessageBoxText(box).size() > title.size() + 2;
+}
+
 }  // namespace testing_support

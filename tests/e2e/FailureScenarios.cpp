@@ -5,13 +5,10 @@ namespace {
 
 using namespace e2e;
 
-// A message box of the process that shows its title and text. On a machine under load (the
-// emulated route above all) a box can be there before its thread answers for its texts: they are
-// waited for too.
+// A message box of the process that shows its title and text (they are waited for too).
 bool BoxWithTexts(DWORD pid, HWND& box) {
     box = testing_support::FindMessageBox(pid);
-    return box && !testing_support::TextOf(box).empty() &&
-           testing_support::MessageBoxText(box).size() > testing_support::TextOf(box).size() + 2;
+    return box && testing_support::ShowsItsTexts(box);
 }
 
 // The message box the program shows, as "title: text", once it is there; empty if none comes.

@@ -79,6 +79,7 @@ private:
         auto& watcher = *static_cast<TBoxWatcher*>(self);
         while (!watcher.stop_) {
             if (HWND box = testing_support::FindMessageBox(GetCurrentProcessId())) {
+                for (int i = 0; i < 6000 && IsWindow(box) && !testing_support::ShowsItsTexts(box); ++i) Sleep(10);
                 const std::wstring text = testing_support::MessageBoxText(box);
                 EnterCriticalSection(&watcher.lock_);
                 watcher.boxes_.push_back(text);
