@@ -77,11 +77,7 @@ std::optional<std::string> TTarget::Death() const {
     }
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result)) {
-        if (!IsWindow(windows_.wnd[0])) return std::string("lost its window");
-        // The system calls a thread hung once it has taken no message for five seconds, which a
-        // busy machine can make of a live one: a hang is one that half a minute more does not end.
-        if (!SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_NORMAL, WaitBudget(30000), &result))
-            return std::string(IsWindow(windows_.wnd[0]) ? "stopped answering" : "lost its window");
+        if (const auto hang = Hang()) return hang;
     }
     if (ErrorBox()) return std::string("shows an error box");
     // Wine drops an exception that leaves a window procedure; the program would run on broken. Its
@@ -102,6 +98,27 @@ std::wstring TTarget::Press() const {
     }
     SendMessageTimeoutW(windows_.wnd[9], BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result);
     return e2e::WindowText(windows_.wnd[5]);
+}
+
+// The system calls a thread hung once it has taken no message for five seconds, which a busy
+// machine can make of a live one; and one that starves every program (a load of four times its
+// cores, seen here) can hold one off for longer than half a minute. A hang is a target that half
+// a minute more does not bring back while the machine keeps up: while the desktop's window (Wine's
+// explorer, served by the same Wine server) is slow to answer too, it is given half a minute more,
+// up to ten minutes in all.
+std::optional<std::string> TTarget::Hang() const {
+    for (int round = 0; round < 20; ++round) {
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_NORMAL, WaitBudget(30000), &result))
+            return std::nullopt;
+        if (!IsWindow(windows_.wnd[0])) return std::string("lost its window");
+        const ULONGLONG asked = GetTickCount64();
+        const bool keepsUp =
+            SendMessageTimeoutW(GetDesktopWindow(), WM_NULL, 0, 0, SMTO_NORMAL, WaitBudget(1000), &result) != 0 &&
+            GetTickCount64() - asked < WaitBudget(1000);
+        if (keepsUp) break;
+    }
+    return std::string("stopped answering");
 }
 
 bool TTarget::ErrorBox() const { return testing_support::FindMessageBox(GetProcessId(app_->Process())) != nullptr; }

@@ -27,6 +27,8 @@ public:
     std::wstring Press() const;
 
 private:
+    // "stopped answering", or nothing once it answers again (see Targets.cpp).
+    std::optional<std::string> Hang() const;
     // A dialog-class window of the target's own: the run-time's or the layer's message box.
     bool ErrorBox() const;
 
