@@ -77,7 +77,7 @@ std::optional<std::string> TTarget::Death() const {
     }
     DWORD_PTR result = 0;
     if (!SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result)) {
-        if (const auto hang = Hang()) return hang;
+        if (auto hang = Hang()) return hang;
     }
     if (ErrorBox()) return std::string("shows an error box");
     // Wine drops an exception that leaves a window procedure; the program would run on broken. Its
