@@ -37,6 +37,14 @@ inline HWND FindMessageBox(DWORD pid) {
     return search.box;
 }
 
+// The same among the windows of one thread of the process: far fewer to ask about than the whole
+// desktop's, for a check made every few messages.
+inline HWND FindMessageBoxOfThread(DWORD pid, DWORD thread) {
+    TBoxSearch search{pid, nullptr};
+    EnumThreadWindows(thread, &FindBoxOf, reinterpret_cast<LPARAM>(&search));
+    return search.box;
+}
+
 // The system's words for an error code, as a box of the layer's shows them: no line break after.
 inline std::wstring SystemWords(DWORD code) {
     wchar_t words[256] = {};

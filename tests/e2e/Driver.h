@@ -88,6 +88,7 @@ public:
     // Whether the program has loaded the DLL (a base name such as L"oleacc.dll").
     bool HasLoaded(const wchar_t* dll) const;
     DWORD ThreadId() const { return process_.dwThreadId; }
+    HANDLE Thread() const { return process_.hThread; }
     int Dpi() const { return dpi_; }
     int Scale(int design) const { return MulDiv(design, dpi_, 96); }
 

@@ -13,6 +13,11 @@
 //                         form's caption, so it has one)
 //     memory-initialize   the first allocation of the program's finds no memory
 //     memory-form         the first allocation of the form's making finds no memory
+// - VELMORA_FUZZ_PLANT makes what another program sends fail, for the message fuzzer's own verdicts:
+//     own     a WM_SETTEXT sent to the form from another thread reads an address that is not there,
+//             in this program's own code
+//     system  it hands the first name field that address, which faults in the system's edit
+//     press   a press shows a pair line of its own, "错"
 #undef wWinMain
 #include <windows.h>
 
@@ -42,6 +47,7 @@ private:
     const char* text_;
 };
 HHOOK firstMessageHook = nullptr;
+enum class TPlant { None, Own, System, Press } plant = TPlant::None;
 // Where a faulting press reads: volatile, so that the compiler cannot know it and the read happens.
 volatile std::uintptr_t faultAddress = 0x10;
 
@@ -75,12 +81,29 @@ LRESULT CALLBACK WrapHandlers(int code, WPARAM wp, LPARAM lp) noexcept {
                 throw TTestFailure("测试：探测的地址可以读");
             if (press) press(sender);
         };
+        if (plant == TPlant::Press) {
+            Form1->FlatButton1->OnClick = [press = Form1->FlatButton1->OnClick](vcl::TObject& sender) {
+                if (press) press(sender);
+                Form1->Label5->SetCaption(L"\u9519");
+            };
+        }
         Form1->OnClose = [close = Form1->OnClose](vcl::TObject& sender, vcl::TCloseAction& action) {
             if (Form1->FlatEdit1->Text() == L"\u5173\u95ED\u5931\u8D25") throw TTestFailure("测试：关闭失败");
             if (close) close(sender, action);
         };
         UnhookWindowsHookEx(firstMessageHook);
         firstMessageHook = nullptr;
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+// Sent messages before the window procedure sees them; wp is 0 for one another thread sent.
+LRESULT CALLBACK PlantedFault(int code, WPARAM wp, LPARAM lp) noexcept {
+    const auto& sent = *reinterpret_cast<const CWPSTRUCT*>(lp);
+    if (code == HC_ACTION && !wp && Form1 && sent.hwnd == Form1->Handle() && sent.message == WM_SETTEXT) {
+        if (plant == TPlant::Own) static_cast<void>(*reinterpret_cast<volatile const int*>(faultAddress));
+        if (plant == TPlant::System)
+            SendMessageW(Form1->FlatEdit1->Handle(), WM_SETTEXT, 0, static_cast<LPARAM>(faultAddress));
     }
     return CallNextHookEx(nullptr, code, wp, lp);
 }
@@ -102,6 +125,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
     if (failure("application-window")) refusedClass = L"TApplication";
     if (refusedClass) vcl::SetCreateWindowFunction(&RefusingCreateWindow);
     firstMessageHook = SetWindowsHookExW(WH_GETMESSAGE, &WrapHandlers, nullptr, GetCurrentThreadId());
+    if (const char* planted = std::getenv("VELMORA_FUZZ_PLANT")) {
+        if (std::strcmp(planted, "own") == 0) plant = TPlant::Own;
+        if (std::strcmp(planted, "system") == 0) plant = TPlant::System;
+        if (std::strcmp(planted, "press") == 0) plant = TPlant::Press;
+        if (plant != TPlant::None) SetWindowsHookExW(WH_CALLWNDPROC, &PlantedFault, nullptr, GetCurrentThreadId());
+    }
     if (failure("memory-initialize")) memoryFailure = TMemoryFailure::Initialize;
     if (failure("memory-form")) memoryFailure = TMemoryFailure::Form;
     return VelmoraEntry(instance, previous, commandLine, show);

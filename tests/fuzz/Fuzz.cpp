@@ -1,33 +1,45 @@
 // A differential message fuzzer: another program on the desktop sends a random stream of window
 // messages to Velmora's windows, and the same stream, from the same seed, to the same window
 // written by hand in plain Win32 (bench/reference/ByHand.cpp), whose system controls are the
-// yardstick. Whatever the window by hand survives, Velmora must survive.
+// yardstick. Whatever the window by hand survives, Velmora must survive, and nothing that dies in
+// Velmora's own code is excused.
 //
-// Usage: message_fuzzer COUNT SEED [--renamed]
-//        message_fuzzer --list COUNT SEED
-//        message_fuzzer --replay FILE [TIMES]
+// A run is made of parts, each a process of this program, which tools/fuzz-parts runs one after
+// another or side by side (each in a Wine set-up of its own) and whose files it reads for the
+// verdict:
+//   message_fuzzer --pass velmora|byhand FROM TO SEED [--renamed]
+//        the messages #FROM to #TO-1 of the seed's stream to fresh processes of one program, one
+//        after another as each dies, and a press at the end: PROGRAM-FROM.txt
+//   message_fuzzer --judge N SEED PARTS [--renamed]
+//        Velmora's Nth death (in the order of the stream, over all its pass parts) replayed on
+//        fresh processes down to the fewest messages that do it again at the same place, and
+//        judged by that place: judge-N.txt, and the death's own file for a replay. Where the
+//        window by hand's own pass (PARTS parts) is needed before all of it has ended, it ends
+//        with exit code 3 and no file, to be run again once it has.
+//   message_fuzzer --try K FILE
+//        a death's file sent to a fresh process of each program: try-K.txt
+//   message_fuzzer --list COUNT SEED
+//        the seed's stream, a line a message
 //   VELMORA_EXE          the Velmora.exe under test (--renamed: a copy under another name, which
 //                        makes the application window that owns the form)
 //   VELMORA_BYHAND_EXE   the window by hand, of the same build
+//   VELMORA_FUZZ_RUN     the folder for the parts' files (fuzz-run in the working folder)
 //   VELMORA_FUZZ_DEATHS  the folder for the deaths' files (fuzz-deaths in the working folder)
-// Every few messages it checks the target: alive, answering WM_NULL, no error box. A target that
-// fails is started again and the stream goes on. Each death is then replayed on fresh processes
-// to find the fewest messages that do it, and those are sent to fresh windows by hand; they are
-// written to a file of their own. At the end a press must still show the right pair line. Exits 1
-// on a death the window by hand does not share, on one that does not come again, or if the last
-// press is wrong.
-// --list prints a seed's stream, a line a message. --replay sends a death's file to TIMES (10)
-// fresh processes of each program and exits 1 if Velmora dies of it and the window by hand never.
-// The stream (Stream.h), the targets (Targets.h), the judge with its replays (Judge.h) and the
-// report (Report.h) each have a file of their own.
+//   VELMORA_FUZZ_PROGRESS=1  a progress line every few seconds
+// Every few messages it checks the target: alive, answering WM_NULL, no error box, no exception
+// dropped; a death is known by what it was and where (Death.h). A target that does not start, or a
+// desktop that is gone, judges nothing: the part says so (its file's "cannot" line) and ends.
+// The stream (Stream.h), the targets (Targets.h), the deaths (Death.h), the judge with its replays
+// (Judge.h) and the report (Report.h) each have a file of their own.
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +49,7 @@
 #include "tests/fuzz/Judge.h"
 #include "tests/fuzz/Report.h"
 #include "tests/fuzz/Stream.h"
+#include "tests/fuzz/Targets.h"
 
 using namespace fuzz;
 
@@ -44,9 +57,10 @@ namespace {
 
 // The stream is held whole, about 48 bytes a message: ten million is half a gigabyte.
 constexpr unsigned long long kMostMessages = 10'000'000;
-constexpr unsigned long long kMostTries = 1000;
 
-const char kUsage[] = "usage: message_fuzzer COUNT SEED [--renamed] | --list COUNT SEED | --replay FILE [TIMES]";
+const char kUsage[] =
+    "usage: message_fuzzer --pass velmora|byhand FROM TO SEED [--renamed] | --judge N SEED PARTS [--renamed] | "
+    "--try K FILE | --list COUNT SEED";
 
 int Wrong(const std::string& why) {
     std::fprintf(stderr, "message_fuzzer: %s (%s)\n", why.c_str(), kUsage);
@@ -90,125 +104,179 @@ private:
     std::wstring path_, copy_;
 };
 
-// What both programs need before the first message: the err+seh channel on for the processes to
-// come, and an empty clipboard (what an earlier test left there, a million characters say, is no
-// part of the stream: a WM_PASTE pastes what the fuzzer chose, which is nothing).
-void PrepareTargets() {
-    e2e::ReportDroppedExceptions();
-    if (OpenClipboard(nullptr)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
-}
-
-int Fuzz(unsigned long long count, std::uint64_t seed, bool renamed) {
-    const TExe velmora(renamed);
-    const std::wstring byHand = e2e::PathFromEnvironment(L"VELMORA_BYHAND_EXE");
-    if (velmora.Path().empty() || byHand.empty()) {
-        std::fprintf(stderr, "VELMORA_EXE and VELMORA_BYHAND_EXE name the two programs\n");
-        return 2;
-    }
-    PrepareTargets();
+std::vector<TMessage> StreamOf(std::uint64_t seed, unsigned long long count) {
     TRandom random(seed);
     std::vector<TMessage> stream;
     stream.reserve(static_cast<std::size_t>(count));
     for (unsigned long long i = 0; i < count; ++i) stream.push_back(Draw(random));
-
-    const DWORD start = GetTickCount();
-    std::wstring press;
-    const std::vector<TDeath> ours = Run(velmora.Path(), stream, "velmora", &press);
-    const DWORD ran = GetTickCount();
-    Say("velmora: the stream sent in %.1f s, deaths: %zu; now the same stream to the window by hand",
-        (ran - start) / 1000.0, ours.size());
-    const std::vector<TDeath> theirs = Run(byHand, stream, "by hand", nullptr);
-    Say("by hand: the stream sent in %.1f s, deaths: %zu", (GetTickCount() - ran) / 1000.0, theirs.size());
-
-    // Each of velmora's deaths, down to the messages that do it, and whether those kill a fresh
-    // window by hand too. The window by hand's own deaths in its pass are only counted.
-    int shared = 0, unshared = 0, gone = 0;
-    for (std::size_t i = 0; i < ours.size(); ++i) {
-        Say("velmora: replaying death %zu of %zu (after #%d) on fresh processes", i + 1, ours.size(), ours[i].index);
-        const TVerdict verdict = Judge(velmora.Path(), byHand, stream, ours[i]);
-        SayVerdict(ours[i], verdict, stream, {seed, renamed}, i + 1);
-        ++(verdict.culprits.empty() ? gone : verdict.shared ? shared : unshared);
-    }
-    const bool pressed = press == L"张三--李四";
-    if (!pressed) Say("the last press shows \"%s\", not 张三--李四", e2e::Utf8(press).c_str());
-    Say("seed %llu%s: %llu messages in %.1f s; velmora's deaths: %zu, of which a fresh window by hand shares %d, "
-        "does not share %d, and %d did not come again; the window by hand's deaths in its own pass: %zu; "
-        "last press %s",
-        static_cast<unsigned long long>(seed), renamed ? " (renamed)" : "", count, (GetTickCount() - start) / 1000.0,
-        ours.size(), shared, unshared, gone, theirs.size(), pressed ? "right" : "WRONG");
-    // Every way the fuzzer knows a death by is real (an exit, a lost window, an error box, a dropped
-    // exception of the target's own thread, no answer for half a minute), so one that does not come
-    // again is a death it cannot explain, not a false alarm: it fails the run as one not shared does.
-    if (gone) Say("%d of velmora's deaths did not come again: unexplained, they fail the run as well", gone);
-    return unshared == 0 && gone == 0 && pressed ? 0 : 1;
+    return stream;
 }
 
-// A death's file, as Report.cpp writes it: comments (#), "renamed", and a message a line.
-struct TReplayFile {
-    bool renamed = false;
-    std::vector<TMessage> messages;
+bool Progress() {
+    const wchar_t* on = _wgetenv(L"VELMORA_FUZZ_PROGRESS");
+    return on && std::wcscmp(on, L"1") == 0;
+}
+
+struct TPrograms {
+    std::wstring velmora, byHand;
 };
 
-// The file by its Windows path; `shown` is how the caller named it.
-std::optional<TReplayFile> ReadReplayFile(const std::wstring& path, const std::string& shown, std::string& why) {
-    std::ifstream file(path.c_str());
-    if (!file) {
-        why = "cannot read " + shown;
+// Both programs' paths, or nothing after saying what is missing.
+std::optional<TPrograms> Programs(const TExe& velmora) {
+    const std::wstring byHand = e2e::PathFromEnvironment(L"VELMORA_BYHAND_EXE");
+    if (velmora.Path().empty() || byHand.empty()) {
+        std::fprintf(stderr, "VELMORA_EXE and VELMORA_BYHAND_EXE name the two programs\n");
         return std::nullopt;
     }
-    TReplayFile replay;
-    std::string line;
-    for (int number = 1; std::getline(file, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        if (line == "renamed") {
-            replay.renamed = true;
-            continue;
-        }
-        const auto message = ParseLine(line);
-        if (!message) {
-            why = shown;
-            why += ", line " + std::to_string(number) + ", is not a message: ";
-            why += line;
-            return std::nullopt;
-        }
-        replay.messages.push_back(message->message);
-    }
-    if (replay.messages.empty()) {
-        why = shown + " holds no message";
-        return std::nullopt;
-    }
-    return replay;
+    return TPrograms{velmora.Path(), byHand};
 }
 
-int Replay(const std::wstring& path, unsigned long long times) {
+int PassPart(bool ofVelmora, unsigned long long from, unsigned long long to, std::uint64_t seed, bool renamed) {
+    const TExe velmora(renamed);
+    const auto programs = Programs(velmora);
+    if (!programs) return 2;
+    const std::vector<TMessage> stream = StreamOf(seed, to);
+    const char* label = ofVelmora ? "velmora" : "by hand";
+    const DWORD start = GetTickCount();
+    Say("%s: sending messages #%llu to #%llu", label, from, to - 1);
+    const TPass pass = Pass(ofVelmora ? programs->velmora : programs->byHand, stream, static_cast<int>(from),
+                            static_cast<int>(to), label, Progress());
+    char title[160];
+    std::snprintf(title, sizeof title, "%s, messages #%llu to #%llu of seed %llu%s", label, from, to - 1,
+                  static_cast<unsigned long long>(seed), renamed ? " (renamed)" : "");
+    const std::string name = std::string(ofVelmora ? "velmora-" : "byhand-") + std::to_string(from) + ".txt";
+    if (pass.cannot)
+        Say("%s: could not judge: %s", label, pass.cannot->c_str());
+    else
+        Say("%s: messages #%llu to #%llu sent in %.1f s, deaths: %zu", label, from, to - 1,
+            (GetTickCount() - start) / 1000.0, pass.deaths.size());
+    if (!WritePass(name, title, pass)) {
+        std::fprintf(stderr, "could not write %s in %s\n", name.c_str(), RunFolder().shown.c_str());
+        return 1;
+    }
+    return pass.cannot ? 1 : 0;
+}
+
+// Every pass part's file of one program, in the order of the stream; nothing if one is missing
+// or unfinished.
+std::optional<std::vector<TPassFile>> PassFiles(const char* program, std::string& why) {
+    std::vector<std::pair<unsigned long long, std::string>> names;
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern =
+        RunFolder().path + L"\\" + std::wstring(program, program + std::strlen(program)) + L"-*.txt";
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = e2e::Utf8(found.cFileName);
+            names.emplace_back(std::strtoull(name.c_str() + std::strlen(program) + 1, nullptr, 10), name);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<TPassFile> files;
+    for (const auto& [from, name] : names) {
+        auto file = ReadPass(name);
+        if (!file || !file->done) {
+            why = name + " in " + RunFolder().shown + " is not the file of a finished part";
+            return std::nullopt;
+        }
+        files.push_back(*file);
+    }
+    return files;
+}
+
+// A judgement that needs the window by hand's whole pass before it has ended: its part ends with
+// exit code 3 and no file, and tools/fuzz-parts runs it again once the pass has ended.
+struct TNeedTheirs {};
+constexpr int kNeedsTheirs = 3;
+
+// The window by hand's deaths in its own pass, all of its `parts` of it. A part that could not
+// write its file leaves byhand-failed (tools/fuzz-parts).
+std::vector<TDeath> TheirDeaths(std::size_t parts) {
+    if (GetFileAttributesW((RunFolder().path + L"\\byhand-failed").c_str()) != INVALID_FILE_ATTRIBUTES)
+        throw TCannotJudge{"a part of the window by hand's own pass could not be sent"};
+    std::string why;
+    const auto theirs = PassFiles("byhand", why);
+    if (!theirs || theirs->size() < parts) throw TNeedTheirs{};
+    std::vector<TDeath> deaths;
+    for (const TPassFile& file : *theirs) deaths.insert(deaths.end(), file.pass.deaths.begin(), file.pass.deaths.end());
+    return deaths;
+}
+
+int JudgePart(unsigned long long number, std::uint64_t seed, std::size_t theirParts, bool renamed) {
+    const TExe velmora(renamed);
+    const auto programs = Programs(velmora);
+    if (!programs) return 2;
+    std::string why;
+    const auto ours = PassFiles("velmora", why);
+    if (!ours) return Wrong(why);
+    std::vector<TDeath> deaths;
+    for (const TPassFile& file : *ours) deaths.insert(deaths.end(), file.pass.deaths.begin(), file.pass.deaths.end());
+    if (number > deaths.size())
+        return Wrong("velmora has " + std::to_string(deaths.size()) + " deaths in " + RunFolder().shown + ", not " +
+                     std::to_string(number));
+    const TDeath& death = deaths[number - 1];
+    const std::vector<TMessage> stream = StreamOf(seed, static_cast<unsigned long long>(death.index) + 1);
+    const std::string name = "judge-" + std::to_string(number) + ".txt";
+    const bool progress = Progress();
+    if (progress) Say("velmora: replaying death %llu (after #%d) on fresh processes", number, death.index);
+    std::vector<std::string> heads, lines;
+    try {
+        const TVerdict verdict = Judge(
+            programs->velmora, programs->byHand, stream, death, [theirParts] { return TheirDeaths(theirParts); },
+            progress);
+        static const char* const statuses[] = {"shared", "not-shared", "own", "look"};
+        heads.push_back(std::string("status ") + statuses[static_cast<int>(verdict.status)]);
+        if (verdict.culprits.empty()) heads.emplace_back("gone");
+        lines = VerdictLines(death, verdict, stream, {seed, renamed}, number);
+    } catch (const TCannotJudge& cannot) {
+        heads.emplace_back("status cannot");
+        lines = {"velmora " + Describe(death.end) + " after #" + std::to_string(death.index) +
+                 ": could not be judged: " + cannot.why};
+    } catch (const TNeedTheirs&) {
+        Say("velmora: death %llu did not come again; its judgement waits for the window by hand's own pass", number);
+        return kNeedsTheirs;
+    }
+    for (const std::string& line : lines) Say("%s", line.c_str());
+    if (!WriteResult(name, heads, lines)) {
+        std::fprintf(stderr, "could not write %s in %s\n", name.c_str(), RunFolder().shown.c_str());
+        return 1;
+    }
+    return heads.front() == "status cannot" ? 1 : 0;
+}
+
+// One try of a replay: the messages to a fresh process of each program, and how each ended.
+int TryPart(unsigned long long number, const std::wstring& path) {
     std::string why;
     const auto replay = ReadReplayFile(testing_support::WindowsPath(path), e2e::Utf8(path), why);
     if (!replay) return Wrong(why);
     const TExe velmora(replay->renamed);
-    const std::wstring byHand = e2e::PathFromEnvironment(L"VELMORA_BYHAND_EXE");
-    if (velmora.Path().empty() || byHand.empty()) {
-        std::fprintf(stderr, "VELMORA_EXE and VELMORA_BYHAND_EXE name the two programs\n");
-        return 2;
+    const auto programs = Programs(velmora);
+    if (!programs) return 2;
+    const std::string name = "try-" + std::to_string(number) + ".txt";
+    std::vector<std::string> heads, lines;
+    try {
+        // The file's own death, where it says one, is velmora's too: a try that dies another way
+        // is named as such.
+        const auto ours = EndOf(programs->velmora, replay->messages);
+        const auto theirs = EndOf(programs->byHand, replay->messages);
+        auto said = [](const std::optional<TEnd>& end) { return end ? Describe(*end) : std::string("lives"); };
+        std::string line = "try " + std::to_string(number) + ": velmora " + said(ours);
+        if (ours && replay->end && Signature(*ours) != Signature(*replay->end)) line += " (not the file's death)";
+        lines.push_back(line + "; the window by hand " + said(theirs));
+        heads.push_back(std::string("velmora ") +
+                        (ours ? (Own(*ours) ? "own " : "died ") + Signature(*ours) : "lives"));
+        heads.push_back(std::string("byhand ") + (theirs ? "died " + Signature(*theirs) : "lives"));
+    } catch (const TCannotJudge& cannot) {
+        heads.emplace_back("status cannot");
+        lines.push_back("try " + std::to_string(number) + ": could not judge: " + cannot.why);
     }
-    PrepareTargets();
-    Say("replaying %zu messages%s on %llu fresh processes of each program", replay->messages.size(),
-        replay->renamed ? " (renamed)" : "", times);
-    unsigned long long ours = 0, theirs = 0;
-    for (unsigned long long t = 1; t <= times; ++t) {
-        const auto our = EndOf(velmora.Path(), replay->messages);
-        const auto their = EndOf(byHand, replay->messages);
-        ours += our.has_value();
-        theirs += their.has_value();
-        Say("try %llu of %llu: velmora %s; the window by hand %s", t, times, our ? our->c_str() : "lives",
-            their ? their->c_str() : "lives");
+    for (const std::string& line : lines) Say("%s", line.c_str());
+    if (!WriteResult(name, heads, lines)) {
+        std::fprintf(stderr, "could not write %s in %s\n", name.c_str(), RunFolder().shown.c_str());
+        return 1;
     }
-    const char* verdict = !ours ? "velmora survives them" : theirs ? "shared" : "NOT SHARED";
-    Say("replayed %llu times: velmora died %llu times, the window by hand %llu: %s", times, ours, theirs, verdict);
-    return ours && !theirs ? 1 : 0;
+    return heads.front() == "status cannot" ? 1 : 0;
 }
 
 }  // namespace
@@ -216,29 +284,46 @@ int Replay(const std::wstring& path, unsigned long long times) {
 int main() {
     FixAddresses();
     const std::vector<std::wstring> arguments = testing_support::Arguments();
-    const auto count = [&](std::size_t i) { return Decimal(arguments[i], 1, kMostMessages); };
-    const auto seed = [&](std::size_t i) { return Decimal(arguments[i], 0, UINT64_MAX); };
     const auto said = [&](std::size_t i) { return "'" + e2e::Utf8(arguments[i]) + "'"; };
-    if (arguments.size() == 3 && arguments[0] == L"--list") {  // the stream of a seed, a line a message
-        if (!count(1)) return Wrong("COUNT is a whole number from 1 to 10000000, not " + said(1));
-        if (!seed(2)) return Wrong("SEED is a whole number from 0 to 18446744073709551615, not " + said(2));
-        TRandom random(*seed(2));
-        for (unsigned long long i = 0; i < *count(1); ++i) std::puts(Line(Draw(random), static_cast<int>(i)).c_str());
+    const auto seedAt = [&](std::size_t i) { return Decimal(arguments[i], 0, UINT64_MAX); };
+    const char* const seedRange = "SEED is a whole number from 0 to 18446744073709551615, not ";
+    const std::wstring verb = arguments.empty() ? L"" : arguments[0];
+    if (verb == L"--list" && arguments.size() == 3) {  // the stream of a seed, a line a message
+        const auto count = Decimal(arguments[1], 1, kMostMessages);
+        if (!count) return Wrong("COUNT is a whole number from 1 to 10000000, not " + said(1));
+        if (!seedAt(2)) return Wrong(seedRange + said(2));
+        TRandom random(*seedAt(2));
+        for (unsigned long long i = 0; i < *count; ++i) std::puts(Line(Draw(random), static_cast<int>(i)).c_str());
         return 0;
     }
     if (!testing_support::AsDpiAwareAsTheProgram()) {
         std::fprintf(stderr, "message_fuzzer lacks the program's DPI awareness (tests/common/TestProgram.rc)\n");
         return 2;
     }
-    if (!arguments.empty() && arguments[0] == L"--replay") {
-        if (arguments.size() < 2 || arguments.size() > 3) return Wrong("--replay takes a FILE and at most TIMES");
-        const auto times = arguments.size() == 3 ? Decimal(arguments[2], 1, kMostTries) : 10ull;
-        if (!times) return Wrong("TIMES is a whole number from 1 to 1000, not " + said(2));
-        return Replay(arguments[1], *times);
+    const bool renamed = arguments.size() > 1 && arguments.back() == L"--renamed";
+    const std::size_t given = arguments.size() - (renamed ? 1 : 0);
+    if (verb == L"--pass" && given == 5) {
+        const bool ofVelmora = arguments[1] == L"velmora";
+        if (!ofVelmora && arguments[1] != L"byhand") return Wrong("--pass sends to velmora or byhand, not " + said(1));
+        const auto from = Decimal(arguments[2], 0, kMostMessages - 1);
+        const auto to = from ? Decimal(arguments[3], *from + 1, kMostMessages) : std::nullopt;
+        if (!from || !to)
+            return Wrong("FROM and TO are message numbers, FROM below TO, not " + said(2) + " " + said(3));
+        if (!seedAt(4)) return Wrong(seedRange + said(4));
+        return PassPart(ofVelmora, *from, *to, *seedAt(4), renamed);
     }
-    const bool renamed = arguments.size() == 3 && arguments[2] == L"--renamed";
-    if (arguments.size() != 2 && !renamed) return Wrong("COUNT and SEED, and --renamed if any");
-    if (!count(0)) return Wrong("COUNT is a whole number from 1 to 10000000, not " + said(0));
-    if (!seed(1)) return Wrong("SEED is a whole number from 0 to 18446744073709551615, not " + said(1));
-    return Fuzz(*count(0), *seed(1), renamed);
+    if (verb == L"--judge" && given == 4) {
+        const auto number = Decimal(arguments[1], 1, kMostMessages);
+        if (!number) return Wrong("N is a death's number, from 1, not " + said(1));
+        if (!seedAt(2)) return Wrong(seedRange + said(2));
+        const auto parts = Decimal(arguments[3], 1, kMostMessages);
+        if (!parts) return Wrong("PARTS is the number of the window by hand's pass parts, not " + said(3));
+        return JudgePart(*number, *seedAt(2), static_cast<std::size_t>(*parts), renamed);
+    }
+    if (verb == L"--try" && arguments.size() == 3) {
+        const auto number = Decimal(arguments[1], 1, 1000);
+        if (!number) return Wrong("K is a try's number, from 1 to 1000, not " + said(1));
+        return TryPart(*number, arguments[2]);
+    }
+    return Wrong("no such command");
 }

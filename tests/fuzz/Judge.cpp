@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 
 #include "tests/e2e/Driver.h"
 #include "tests/fuzz/Report.h"
 #include "tests/fuzz/Targets.h"
-
-using e2e::TWineReports;
 
 namespace fuzz {
 namespace {
@@ -17,49 +16,57 @@ namespace {
 constexpr int kCheckEvery = 8;
 constexpr DWORD kProgressEvery = 5000;  // ms between progress lines
 constexpr int kHistoryTries = 3;
+// A death in the system's code that three fresh processes did not repeat and the window by hand
+// never had: its history goes to this many more, and then to as many windows by hand.
+constexpr int kHarderTries = 5;
 
 }  // namespace
 
-// Sends the stream to fresh processes of the exe, starting again after each death.
-std::vector<TDeath> Run(const std::wstring& exe, const std::vector<TMessage>& stream, const char* label,
-                        std::wstring* lastPress) {
-    std::vector<TDeath> deaths;
-    auto target = std::make_unique<TTarget>(exe);
-    int since = 0, started = 0;
-    const int count = static_cast<int>(stream.size());
+TPass Pass(const std::wstring& exe, const std::vector<TMessage>& stream, int from, int to, const char* label,
+           bool progress) {
+    TPass pass;
+    int since = from, started = from;
     const DWORD start = GetTickCount();
     DWORD said = start;
-    for (int i = 0; i < count; ++i) {
-        if (!target->Started()) {
-            Say("%s: did not start", label);
-            deaths.push_back({i, i, i, "did not start"});
-            return deaths;
+    try {
+        auto target = std::make_unique<TTarget>(exe);
+        for (int i = from; i < to; ++i) {
+            target->Send(stream[static_cast<std::size_t>(i)]);
+            if (progress && GetTickCount() - said >= kProgressEvery) {
+                said = GetTickCount();
+                const double perMessage = (said - start) / 1000.0 / (i - from + 1);
+                Say("%s: %d of %d messages sent, deaths so far: %zu, about %.0f s left of this pass", label,
+                    i - from + 1, to - from, pass.deaths.size(), perMessage * (to - i - 1));
+            }
+            if ((i + 1) % kCheckEvery && i + 1 != to) continue;
+            if (auto end = target->Death()) {
+                pass.deaths.push_back({i, since, started, *end});
+                Say("%s: %s after message #%d", label, Describe(*end).c_str(), i);
+                // The dead one ends first: what it still reports is no part of the next one's start.
+                target.reset();
+                target = std::make_unique<TTarget>(exe);
+                started = i + 1;
+            }
+            since = i + 1;
         }
-        target->Send(stream[static_cast<std::size_t>(i)]);
-        if (GetTickCount() - said >= kProgressEvery) {
-            said = GetTickCount();
-            const double perMessage = (said - start) / 1000.0 / (i + 1);
-            Say("%s: %d of %d messages sent, deaths so far: %zu, about %.0f s left of this pass", label, i + 1, count,
-                deaths.size(), perMessage * (count - i - 1));
+        // The press is the last check. A death it brings is one the stream left behind (a field
+        // broken by it faults as the name is set), judged as any other; what that press showed is
+        // not the program's answer, and is not kept.
+        const std::wstring pressed = target->Press();
+        if (auto end = target->Death()) {
+            pass.deaths.push_back({to - 1, std::min(since, to - 1), started, *end});
+            Say("%s: %s after the press that followed message #%d", label, Describe(*end).c_str(), to - 1);
+        } else {
+            pass.press = pressed;
         }
-        if ((i + 1) % kCheckEvery && i + 1 != count) continue;
-        if (const auto death = target->Death()) {
-            deaths.push_back({i, since, started, *death});
-            Say("%s: %s after message #%d", label, death->c_str(), i);
-            // The dead one ends first: what it still reports is no part of the next one's start.
-            target.reset();
-            target = std::make_unique<TTarget>(exe);
-            started = i + 1;
-        }
-        since = i + 1;
+    } catch (const TCannotJudge& cannot) {
+        pass.cannot = cannot.why;
     }
-    if (lastPress) *lastPress = target->Started() ? target->Press() : L"<not started>";
-    return deaths;
+    return pass;
 }
 
-std::optional<std::string> EndOf(const std::wstring& exe, const std::vector<TMessage>& messages) {
+std::optional<TEnd> EndOf(const std::wstring& exe, const std::vector<TMessage>& messages) {
     TTarget target(exe);
-    if (!target.Started()) return std::string("did not start");
     for (std::size_t i = 0; i < messages.size(); ++i) {
         target.Send(messages[i]);
         if ((i + 1) % kCheckEvery == 0)
@@ -70,42 +77,33 @@ std::optional<std::string> EndOf(const std::wstring& exe, const std::vector<TMes
 
 namespace {
 
-// Whether these messages of the stream, in order, kill a fresh process of the exe.
 // A replay takes a fresh process per try, hundreds for a death that takes many messages: every few
 // seconds the fuzzer says how far it is.
 struct TReplayProgress {
     DWORD said = 0;
     int tries = 0;
+    bool on = true;
 } replays;
 
-bool Kills(const std::wstring& exe, const std::vector<TMessage>& stream, const std::vector<int>& indices) {
+std::optional<TEnd> EndWith(const std::wstring& exe, const std::vector<TMessage>& stream,
+                            const std::vector<int>& indices) {
     ++replays.tries;
-    if (GetTickCount() - replays.said >= kProgressEvery) {
+    if (replays.on && GetTickCount() - replays.said >= kProgressEvery) {
         replays.said = GetTickCount();
         Say("replaying: %d fresh processes tried so far, this one with %zu messages", replays.tries, indices.size());
     }
     std::vector<TMessage> messages;
     messages.reserve(indices.size());
     for (int index : indices) messages.push_back(stream[static_cast<std::size_t>(index)]);
-    return EndOf(exe, messages).has_value();
+    return EndOf(exe, messages);
 }
 
-// How these messages end a fresh process of the exe run with the system's heap checks: it dies,
-// or is left with a heap the system finds corrupt, or neither (nullptr). A write past a block
-// kills only when something later trips over what it broke, which is a matter of what else the
-// program allocates: Wine checks each block it frees and reports a broken one on the warn channel
-// of its heap. A new process writes Wine's reports to the standard error it inherits, ours, which
-// tools/wine-exec sends to the file it names in the environment.
-const char* HeapCheckedEnd(const std::wstring& exe, const std::vector<TMessage>& stream,
-                           const std::vector<int>& indices) {
-    const TWineReports reports;
-    wchar_t channels[256];
-    const DWORD had = GetEnvironmentVariableW(L"WINEDEBUG", channels, 256);
-    SetEnvironmentVariableW(L"WINEDEBUG", L"-all,err+seh,warn+heap");  // read by the new process as it starts
-    const bool killed = Kills(exe, stream, indices);
-    SetEnvironmentVariableW(L"WINEDEBUG", had && had < 256 ? channels : nullptr);
-    if (killed) return "dies of it too";
-    return reports.Text().find(":warn:heap:") != std::string::npos ? "is left with a corrupt heap by it" : nullptr;
+// Whether these messages of the stream kill a fresh process of the exe the same way at the same
+// place as `like`: a different death is another fault, not this one come again.
+bool Kills(const std::wstring& exe, const std::vector<TMessage>& stream, const std::vector<int>& indices,
+           const TEnd& like) {
+    const auto end = EndWith(exe, stream, indices);
+    return end && Signature(*end) == Signature(like);
 }
 
 std::vector<int> Span(int from, int to) {
@@ -114,37 +112,44 @@ std::vector<int> Span(int from, int to) {
     return indices;
 }
 
-// The fewest messages of the stream found to kill a fresh process: one message since the last good
+// The fewest messages of the stream found to do the death again: one message since the last good
 // check, alone (newest first); else the shortest tail of the process's own history that still
 // does, and within it the message where it starts together with one since the last good check.
-// Empty if the death does not come again, its whole history sent to three fresh processes.
-std::vector<int> Culprits(const std::wstring& exe, const std::vector<TMessage>& stream, const TDeath& death) {
+// Empty if the death does not come again, its whole history sent to `tries` fresh processes.
+std::vector<int> Culprits(const std::wstring& exe, const std::vector<TMessage>& stream, const TDeath& death,
+                          int tries) {
+    const TEnd& like = death.end;
     for (int i = death.index; i >= death.since; --i)
-        if (Kills(exe, stream, {i})) return {i};
+        if (Kills(exe, stream, {i}, like)) return {i};
     // Its whole history, on fresh processes, a few times: a death that takes a certain state may
     // take a certain moment too.
     const std::vector<int> history = Span(death.started, death.index);
     bool again = false;
-    for (int attempt = 0; attempt < kHistoryTries && !again; ++attempt) again = Kills(exe, stream, history);
+    for (int attempt = 0; attempt < tries && !again; ++attempt) again = Kills(exe, stream, history, like);
     if (!again) return {};
     int low = death.started, high = death.since;  // [low, index] kills; find the latest start that does
     while (low < high) {
         const int middle = (low + high + 1) / 2;
-        if (Kills(exe, stream, Span(middle, death.index)))
+        if (Kills(exe, stream, Span(middle, death.index), like))
             low = middle;
         else
             high = middle - 1;
     }
     for (int i = death.index; i >= death.since; --i)
-        if (i != low && Kills(exe, stream, {low, i})) return {low, i};
+        if (i != low && Kills(exe, stream, {low, i}, like)) return {low, i};
     return Span(low, death.index);
 }
 
-// The span reduced to a set of its messages that still kills a fresh process, twice in a row, from
-// which no one chunk can be left out (delta debugging). A long span can hide the few messages that
-// do it, and between them others that happen to spare the window by hand: it is judged on these.
-std::vector<int> Minimal(const std::wstring& exe, const std::vector<TMessage>& stream, std::vector<int> indices) {
-    auto kills = [&](const std::vector<int>& some) { return Kills(exe, stream, some) && Kills(exe, stream, some); };
+// The span reduced to a set of its messages that still does it, twice in a row, from which no one
+// chunk can be left out (delta debugging). A long span can hide the few messages that do it, and
+// between them others that happen to spare the window by hand: it is judged on these. Twice: a
+// death that takes its moment too (a caret's blink into a broken field, say) would otherwise leave
+// a set that does it only now and then.
+std::vector<int> Minimal(const std::wstring& exe, const std::vector<TMessage>& stream, std::vector<int> indices,
+                         const TEnd& like) {
+    auto kills = [&](const std::vector<int>& some) {
+        return Kills(exe, stream, some, like) && Kills(exe, stream, some, like);
+    };
     std::size_t parts = 2;
     while (indices.size() >= 2) {
         const std::size_t chunk = (indices.size() + parts - 1) / parts;
@@ -167,35 +172,103 @@ std::vector<int> Minimal(const std::wstring& exe, const std::vector<TMessage>& s
     return indices;
 }
 
+// How these messages end a fresh window by hand run with Wine's heap checks on as well: a hint for
+// the person reading a death it does not share, never an excuse (a corrupt heap is no death at the
+// same place). A new process writes Wine's reports to the standard error it inherits, ours.
+bool LeavesHeapCorrupt(const std::wstring& exe, const std::vector<TMessage>& stream, const std::vector<int>& indices) {
+    const e2e::TWineReports reports;
+    std::wstring channels = WineChannels();
+    channels += L",warn+heap";
+    SetTargetChannels(channels.c_str());
+    static_cast<void>(EndWith(exe, stream, indices));
+    SetTargetChannels(nullptr);
+    return reports.Text().find(":warn:heap:") != std::string::npos;
+}
+
+// The first of the window by hand's ends, out of three fresh ones sent the messages, that is the
+// same as velmora's; else its first other end, so that the report can say how it differed.
+struct TTheirs {
+    bool same = false;
+    std::optional<TEnd> other;
+};
+TTheirs TheirEnd(const std::wstring& byHand, const std::vector<TMessage>& stream, const std::vector<int>& messages,
+                 const TEnd& like) {
+    TTheirs theirs;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto end = EndWith(byHand, stream, messages);
+        if (end && Signature(*end) == Signature(like)) {
+            theirs.same = true;
+            return theirs;
+        }
+        if (end && !theirs.other) theirs.other = end;
+    }
+    return theirs;
+}
+
+std::string Differently(const TTheirs& theirs) {
+    return theirs.other ? "dies of them another way (" + Describe(*theirs.other) + ")" : std::string("survives them");
+}
+
 }  // namespace
 
 TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const std::vector<TMessage>& stream,
-               const TDeath& death) {
-    replays = {GetTickCount(), 0};
-    TVerdict verdict{Culprits(velmora, stream, death)};
-    if (verdict.culprits.empty()) return verdict;
-    // A hang is a matter of time (no answer within the budget): the window by hand shares a death
-    // if any of three fresh ones dies of the same messages.
-    auto sharedBy = [&](const std::vector<int>& messages) {
-        for (int attempt = 0; attempt < 3; ++attempt)
-            if (Kills(byHand, stream, messages)) return true;
-        return false;
-    };
-    if (sharedBy(verdict.culprits)) {
-        verdict.shared = "dies of it too";
-        return verdict;
-    }
-    if (verdict.culprits.size() > 2) {
-        verdict.culprits = Minimal(velmora, stream, verdict.culprits);
-        if (sharedBy(verdict.culprits)) {
-            verdict.shared = "dies of it too";
+               const TDeath& death, const TTheirDeaths& theirDeaths, bool progress) {
+    replays = {GetTickCount(), 0, progress};
+    TVerdict verdict;
+    const auto own = Own(death.end);
+    verdict.culprits = Culprits(velmora, stream, death, kHistoryTries);
+    verdict.tries = kHistoryTries;
+    if (verdict.culprits.empty() && !own) {
+        // A death that does not come again is judged by its place. The window by hand's own pass may
+        // have died the same way at the same place: shared, as luck spared neither.
+        const std::string signature = Signature(death.end);
+        const std::vector<TDeath> theirs = theirDeaths();
+        const auto same = std::find_if(theirs.begin(), theirs.end(),
+                                       [&](const TDeath& their) { return Signature(their.end) == signature; });
+        if (same != theirs.end()) {
+            verdict.status = TStatus::Shared;
+            verdict.how = "the window by hand died the same way in its own pass, after #" + std::to_string(same->index);
+            return verdict;
+        }
+        // Else it is tried harder, on both programs.
+        verdict.culprits = Culprits(velmora, stream, death, kHarderTries);
+        verdict.tries += kHarderTries;
+        if (verdict.culprits.empty()) {
+            const std::vector<int> history = Span(death.started, death.index);
+            const TTheirs hand = TheirEnd(byHand, stream, history, death.end);
+            if (hand.same) {
+                verdict.status = TStatus::Shared;
+                verdict.how = "a fresh window by hand sent its whole history dies the same way";
+            } else {
+                verdict.status = TStatus::Look;
+                verdict.how = "the window by hand never died there (sent its whole history, it " + Differently(hand) +
+                              "): for a person to look at";
+            }
             return verdict;
         }
     }
-    // A corrupt heap kills when something trips over the broken block, a matter of what is
-    // allocated next: it shares a death too if the fewest messages that kill ours leave its heap
-    // corrupt (judged on those alone, as a long span may break its heap some other way).
-    verdict.shared = HeapCheckedEnd(byHand, stream, verdict.culprits);
+    if (own) {
+        // Velmora's own code: a failure whatever the window by hand does. The fewest messages that do
+        // it are still found, for the person who mends it.
+        if (verdict.culprits.size() > 2) verdict.culprits = Minimal(velmora, stream, verdict.culprits, death.end);
+        verdict.status = TStatus::Own;
+        verdict.how = "VELMORA'S OWN: " + *own;
+        return verdict;
+    }
+    TTheirs hand = TheirEnd(byHand, stream, verdict.culprits, death.end);
+    if (!hand.same && verdict.culprits.size() > 2) {
+        verdict.culprits = Minimal(velmora, stream, verdict.culprits, death.end);
+        hand = TheirEnd(byHand, stream, verdict.culprits, death.end);
+    }
+    if (hand.same) {
+        verdict.status = TStatus::Shared;
+        verdict.how = "a fresh window by hand dies of them the same way";
+        return verdict;
+    }
+    verdict.status = TStatus::NotShared;
+    verdict.how = "a fresh window by hand " + Differently(hand);
+    if (LeavesHeapCorrupt(byHand, stream, verdict.culprits)) verdict.how += ", though they leave its heap corrupt";
+    verdict.how += ": NOT SHARED";
     return verdict;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
-// The judge: the stream sent to fresh processes of a target, starting again after each death, and
-// each of Velmora's deaths replayed on fresh processes down to the fewest messages that do it, and
-// those sent to fresh windows by hand: whatever the window by hand survives, Velmora must survive.
+// The judge: a part of the stream sent to fresh processes of a target, starting again after each
+// death; and each of Velmora's deaths replayed on fresh processes down to the fewest messages that
+// do it the same way at the same place, and judged by that place: Velmora's own code fails the run
+// whatever the window by hand does; a death in the system's code is shared only where the window
+// by hand dies of the same messages the same way at the same place.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/Death.h"
 #include "tests/fuzz/Stream.h"
 
 namespace fuzz {
@@ -15,26 +19,39 @@ struct TDeath {
     int index;    // the message after which the check failed
     int since;    // the first message after the last check that passed
     int started;  // the first message this process got
-    std::string what;
+    TEnd end;
 };
 
-// Sends the stream to fresh processes of the exe, starting again after each death; at the end a
-// press, whose pair line goes to lastPress where given.
-std::vector<TDeath> Run(const std::wstring& exe, const std::vector<TMessage>& stream, const char* label,
-                        std::wstring* lastPress);
+// A part of a run: the messages [from, to) of the stream sent to fresh processes of the exe, and
+// at the end a press, whose pair line is kept (none if the process died of it). `cannot` says why
+// it could not go on, if it could not.
+struct TPass {
+    std::vector<TDeath> deaths;
+    std::optional<std::wstring> press;
+    std::optional<std::string> cannot;
+};
+TPass Pass(const std::wstring& exe, const std::vector<TMessage>& stream, int from, int to, const char* label,
+           bool progress);
 
 // How a fresh process of the exe ends when it is sent these messages, checked as the stream is:
-// what its death was, or nothing if it lives.
-std::optional<std::string> EndOf(const std::wstring& exe, const std::vector<TMessage>& messages);
+// its death, or nothing if it lives. Throws TCannotJudge where it does not start.
+std::optional<TEnd> EndOf(const std::wstring& exe, const std::vector<TMessage>& messages);
 
-// A death of Velmora's, judged: the fewest messages of the stream found to do it (none if it does
-// not come again on a fresh process), and how the window by hand takes them: "dies of it too",
-// "is left with a corrupt heap by it", or nullptr when it survives them.
+enum class TStatus { Shared, NotShared, Own, Look };
+
+// A death of Velmora's, judged: the fewest messages of the stream found to do it again (none if it
+// does not come again on a fresh process), and what follows.
 struct TVerdict {
+    TStatus status = TStatus::Look;
     std::vector<int> culprits;
-    const char* shared = nullptr;
+    int tries = 0;    // the fresh processes its whole history was sent to, where it did not come again
+    std::string how;  // what the window by hand made of it, or why it is Velmora's own
 };
+// `theirDeaths` gives the window by hand's deaths in its own pass, by whose places a death that does not
+// come again may be shared; it is asked only then (its pass may still be running). Throws
+// TCannotJudge where a target does not start, or where `theirs` cannot be had.
+using TTheirDeaths = std::function<std::vector<TDeath>()>;
 TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const std::vector<TMessage>& stream,
-               const TDeath& death);
+               const TDeath& death, const TTheirDeaths& theirDeaths, bool progress);
 
 }  // namespace fuzz

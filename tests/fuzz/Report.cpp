@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
 
 #include "tests/e2e/Driver.h"
 
@@ -21,19 +22,13 @@ void Say(const char* format, ...) {
 
 namespace {
 
-// The folder for the deaths' files, as the Linux side names it (to print) and as Windows opens it:
-// VELMORA_FUZZ_DEATHS, or fuzz-deaths in the working folder.
-struct TFolder {
-    std::string shown;
-    std::wstring path;
-};
-
-TFolder DeathsFolder() {
-    if (const wchar_t* named = _wgetenv(L"VELMORA_FUZZ_DEATHS"); named && *named)
+// A folder named in the environment, or NAME in the working folder.
+TFolder Folder(const wchar_t* variable, const wchar_t* name) {
+    if (const wchar_t* named = _wgetenv(variable); named && *named)
         return {e2e::Utf8(named), testing_support::WindowsPath(std::wstring(named))};
     wchar_t here[MAX_PATH];
     const DWORD length = GetCurrentDirectoryW(MAX_PATH, here);
-    std::wstring folder = std::wstring(here, length < MAX_PATH ? length : 0) + L"\\fuzz-deaths";
+    std::wstring folder = std::wstring(here, length < MAX_PATH ? length : 0) + L"\\" + name;
     std::wstring shown = folder;
     if (shown.rfind(L"Z:\\", 0) == 0) {  // Wine's view of the Unix root
         shown.erase(0, 2);
@@ -41,6 +36,21 @@ TFolder DeathsFolder() {
             if (c == L'\\') c = L'/';
     }
     return {e2e::Utf8(shown), folder};
+}
+
+std::wstring Wide(const std::string& text) { return {text.begin(), text.end()}; }  // ASCII names
+
+// Written whole or not at all: a part that is killed midway leaves no file a later one would read
+// as finished.
+bool WriteFile(const TFolder& folder, const std::string& name, const std::string& text) {
+    CreateDirectoryW(folder.path.c_str(), nullptr);
+    const std::wstring path = folder.path + L"\\" + Wide(name);
+    const std::wstring partial = path + L".partial";
+    FILE* file = _wfopen(partial.c_str(), L"wb");
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fclose(file) != 0 || !written) return false;
+    return MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 std::string Messages(const std::vector<int>& culprits, const std::vector<TMessage>& stream) {
@@ -53,48 +63,126 @@ std::string Messages(const std::vector<int>& culprits, const std::vector<TMessag
     return messages;
 }
 
-// Writes the messages to the folder; the name it is shown by, or nothing if it could not be written.
-std::string Save(const std::string& title, const std::vector<int>& indices, const std::vector<TMessage>& stream,
-                 const TRunInfo& run, std::size_t number) {
-    const TFolder folder = DeathsFolder();
-    CreateDirectoryW(folder.path.c_str(), nullptr);
+// The death's messages in the deaths' folder; the name it is shown by, or nothing if it could not
+// be written.
+std::string Save(const std::string& title, const TEnd& end, const std::vector<int>& indices,
+                 const std::vector<TMessage>& stream, const TRunInfo& run, std::size_t number) {
+    const TFolder folder = Folder(L"VELMORA_FUZZ_DEATHS", L"fuzz-deaths");
     const std::string name = "seed" + std::to_string(run.seed) + (run.renamed ? "-renamed" : "") + "-death" +
                              std::to_string(number) + ".txt";
-    const std::wstring path = folder.path + L"\\" + std::wstring(name.begin(), name.end());
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (!file) return {};
-    std::fprintf(file, "# %s\n", title.c_str());
-    if (run.renamed) std::fputs("renamed\n", file);
-    for (int index : indices) std::fprintf(file, "%s\n", Line(stream[static_cast<std::size_t>(index)], index).c_str());
-    const bool written = std::fclose(file) == 0;
-    return written ? folder.shown + "/" + name : std::string();
+    std::string text = "# " + title + "\n# end " + Serialize(end) + "\n";
+    if (run.renamed) text += "renamed\n";
+    for (int index : indices) text += Line(stream[static_cast<std::size_t>(index)], index) + "\n";
+    return WriteFile(folder, name, text) ? folder.shown + "/" + name : std::string();
 }
 
 }  // namespace
 
-void SayVerdict(const TDeath& death, const TVerdict& verdict, const std::vector<TMessage>& stream, const TRunInfo& run,
-                std::size_t number) {
+TFolder RunFolder() { return Folder(L"VELMORA_FUZZ_RUN", L"fuzz-run"); }
+
+bool WritePass(const std::string& name, const std::string& title, const TPass& pass) {
+    std::string text = "# " + title + "\n";
+    for (const TDeath& death : pass.deaths)
+        text += "death " + std::to_string(death.index) + " " + std::to_string(death.since) + " " +
+                std::to_string(death.started) + " " + Serialize(death.end) + "\n";
+    if (pass.cannot)
+        text += "cannot " + *pass.cannot + "\n";
+    else
+        text += (pass.press ? "press " + e2e::Utf8(*pass.press) : std::string("press-died")) + "\ndone\n";
+    return WriteFile(RunFolder(), name, text);
+}
+
+std::optional<TPassFile> ReadPass(const std::string& name) {
+    std::ifstream file((RunFolder().path + L"\\" + Wide(name)).c_str());
+    if (!file) return std::nullopt;
+    TPassFile read;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("death ", 0) == 0) {
+            TDeath death{};
+            int used = 0;
+            if (std::sscanf(line.c_str(), "death %d %d %d %n", &death.index, &death.since, &death.started, &used) < 3)
+                return std::nullopt;
+            const auto end = Deserialize(line.substr(static_cast<std::size_t>(used)));
+            if (!end) return std::nullopt;
+            death.end = *end;
+            read.pass.deaths.push_back(death);
+        } else if (line.rfind("press ", 0) == 0) {
+            const std::string utf8 = line.substr(6);
+            std::wstring wide(utf8.size() + 1, L'\0');
+            wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+                CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), wide.data(), static_cast<int>(wide.size()))));
+            read.pass.press = wide;
+        } else if (line.rfind("cannot ", 0) == 0) {
+            read.pass.cannot = line.substr(7);
+        } else if (line == "done") {
+            read.done = true;
+        }
+    }
+    return read;
+}
+
+std::vector<std::string> VerdictLines(const TDeath& death, const TVerdict& verdict, const std::vector<TMessage>& stream,
+                                      const TRunInfo& run, std::size_t number) {
     char seed[64];
     std::snprintf(seed, sizeof seed, "seed %llu%s", static_cast<unsigned long long>(run.seed),
                   run.renamed ? " (renamed)" : "");
-    std::string line, file;
+    std::string line = "velmora " + Describe(death.end) + ": ";
+    std::vector<int> kept = verdict.culprits;
     if (verdict.culprits.empty()) {
-        std::vector<int> history;
-        for (int i = death.started; i <= death.index; ++i) history.push_back(i);
-        line = "velmora " + death.what + " after #" + std::to_string(death.index) +
-               ": does not come again on a fresh process";
-        file = Save(line + "; " + seed + ": the " + std::to_string(history.size()) + " messages its process had had",
-                    history, stream, run, number);
+        // Not come again: the file holds the whole history of its process, to replay.
+        for (int i = death.started; i <= death.index; ++i) kept.push_back(i);
+        line += "after #" + std::to_string(death.index) + ", not come again on " + std::to_string(verdict.tries) +
+                " fresh processes sent its " + std::to_string(kept.size()) + " messages; " + verdict.how;
     } else {
-        line = "velmora " + death.what + ": " + Messages(verdict.culprits, stream) + "; a fresh window by hand " +
-               (verdict.shared ? verdict.shared : "survives it: NOT SHARED");
-        file = Save(line + "; " + seed, verdict.culprits, stream, run, number);
+        line += Messages(verdict.culprits, stream) + "; " + verdict.how;
     }
-    Say("%s", line.c_str());
-    if (!file.empty())
-        Say("replay it: tools/fuzz --replay %s", file.c_str());
-    else
-        Say("its messages could not be written to a file");
+    const std::string file = Save(line + "; " + seed, death.end, kept, stream, run, number);
+    return {line,
+            file.empty() ? "its messages could not be written to a file" : "replay it: tools/fuzz --replay " + file};
+}
+
+bool WriteResult(const std::string& name, const std::vector<std::string>& heads,
+                 const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& head : heads) text += head + "\n";
+    for (const std::string& line : lines) text += "say " + line + "\n";
+    return WriteFile(RunFolder(), name, text);
+}
+
+std::optional<TReplayFile> ReadReplayFile(const std::wstring& path, const std::string& shown, std::string& why) {
+    std::ifstream file(path.c_str());
+    if (!file) {
+        why = "cannot read " + shown;
+        return std::nullopt;
+    }
+    TReplayFile replay;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("# end ", 0) == 0) {
+            replay.end = Deserialize(line.substr(6));
+            continue;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        if (line == "renamed") {
+            replay.renamed = true;
+            continue;
+        }
+        const auto message = ParseLine(line);
+        if (!message) {
+            why = shown;
+            why += ", line " + std::to_string(number) + ", is not a message: ";
+            why += line;
+            return std::nullopt;
+        }
+        replay.messages.push_back(message->message);
+    }
+    if (replay.messages.empty()) {
+        why = shown + " holds no message";
+        return std::nullopt;
+    }
+    return replay;
 }
 
 }  // namespace fuzz

@@ -11,18 +11,19 @@ namespace fuzz {
 using e2e::TVelmora;
 using e2e::WaitBudget;
 
-TTarget::TTarget(const std::wstring& exe) : app_(std::make_unique<TVelmora>(exe)) {
-    if (!app_->Form()) return;
-    windows_.wnd[0] = app_->Form();
-    for (int i = 0; i < 10; ++i) windows_.wnd[1 + i] = app_->Control(e2e::kDesign[i].name);
-    windows_.wnd[kTaskbar] = app_->TaskbarWindow();
-}
-
-bool TTarget::Started() const {
-    return std::all_of(std::begin(windows_.wnd), std::end(windows_.wnd), [](HWND wnd) { return wnd != nullptr; });
-}
-
 namespace {
+
+std::string ExeName(const std::wstring& exe) {
+    const std::size_t slash = exe.find_last_of(L"\\/");
+    return e2e::Utf8(slash == std::wstring::npos ? exe : exe.substr(slash + 1));
+}
+
+// Whether the desktop still answers: Wine's explorer owns it, served by the same Wine server and
+// drawn on the same display. Without it nothing can be judged.
+bool DesktopAnswers() {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(GetDesktopWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(10000), &result) != 0;
+}
 
 bool PressesAButton(UINT msg) {
     switch (msg) {
@@ -40,23 +41,71 @@ bool PressesAButton(UINT msg) {
     }
 }
 
+const wchar_t* targetChannels = nullptr;
+
 }  // namespace
+
+void SetTargetChannels(const wchar_t* channels) { targetChannels = channels; }
+
+void PrepareTarget() {
+    SetEnvironmentVariableW(L"WINEDEBUG", targetChannels ? targetChannels : WineChannels());
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+TTarget::TTarget(const std::wstring& exe) : exe_(ExeName(exe)) {
+    PrepareTarget();
+    app_ = std::make_unique<TVelmora>(exe);
+    reports_.SetThread(app_->ThreadId());
+    if (app_->Form()) {
+        windows_.wnd[0] = app_->Form();
+        for (int i = 0; i < 10; ++i) windows_.wnd[1 + i] = app_->Control(e2e::kDesign[i].name);
+        windows_.wnd[kTaskbar] = app_->TaskbarWindow();
+    }
+    if (std::all_of(std::begin(windows_.wnd), std::end(windows_.wnd), [](HWND wnd) { return wnd != nullptr; })) {
+        reports_.Read();
+        checked_ = reports_.CurrentMark();
+        reports_.Mark();
+        return;
+    }
+    // Why not, in one line: a program that never started is no death, and judges nothing.
+    std::string why = exe_ + " did not start: ";
+    if (!app_->Process())
+        why += "it could not be started (CreateProcess failed)";
+    else if (HWND box = testing_support::FindMessageBox(GetProcessId(app_->Process())))
+        why += "it shows an error box: " + e2e::Utf8(testing_support::MessageBoxText(box));
+    else if (const auto code = app_->WaitForExit(0)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "its process ended with exit code 0x%lx before its window showed",
+                      static_cast<unsigned long>(*code));
+        why += text;
+    } else if (!app_->Form())
+        why += "no window titled Velmora with its controls showed within 20 s";
+    else
+        why += "its window showed without all of its ten controls";
+    if (!DesktopAnswers()) why += "; the desktop does not answer either: its display or the Wine server went away";
+    throw TCannotJudge{why};
+}
 
 // A mouse button pressed on a control is let go again at once, as the system lets it go when
 // another window takes the mouse (WM_CANCELMODE). Held, it starts the control's own timer (an
 // edit's scrolling while the mouse is down), whose ticks come by the clock, not by the stream: a
 // death they cause depends on the moment and cannot come again on purpose. A WM_TIMER in the
 // stream reaches the same code at a moment the stream chooses.
-void TTarget::Send(const TMessage& m) const {
+void TTarget::Send(const TMessage& m) {
     WPARAM wp = m.wpWindow >= 0 ? reinterpret_cast<WPARAM>(windows_.wnd[m.wpWindow]) : m.wp;
     LPARAM lp = m.lpWindow >= 0 ? reinterpret_cast<LPARAM>(windows_.wnd[m.lpWindow]) : m.lp;
     const auto payload = std::make_unique<TPayload>(m, windows_, wp, lp);
     HWND target = windows_.wnd[m.target];
     DWORD_PTR result = 0;
-    if (m.post)
+    if (m.post) {
         PostMessageW(target, m.msg, wp, lp);
-    else
-        SendMessageTimeoutW(target, m.msg, wp, lp, SMTO_ABORTIFHUNG, WaitBudget(2000), &result);
+    } else if (!SendMessageTimeoutW(target, m.msg, wp, lp, SMTO_ABORTIFHUNG, WaitBudget(2000), &result) &&
+               GetLastError() == ERROR_TIMEOUT && unanswered_ < 0) {
+        unanswered_ = m.target;
+    }
     if (!PressesAButton(m.msg)) return;
     if (m.post)
         PostMessageW(target, WM_CANCELMODE, 0, 0);
@@ -67,26 +116,71 @@ void TTarget::Send(const TMessage& m) const {
 // A fault in a message sent from another process can be caught and passed over by the system; one
 // in a message the program's own loop dispatches ends it. So a posted message goes first, and is
 // given time to be handled.
-std::optional<std::string> TTarget::Death() const {
+std::optional<TEnd> TTarget::Death() {
     PostMessageW(windows_.wnd[0], WM_NULL, 0, 0);
     WaitForInputIdle(app_->Process(), WaitBudget(2000));
-    if (const auto code = app_->WaitForExit(0)) {
-        char text[64];
-        std::snprintf(text, sizeof text, "ended with exit code 0x%lx", static_cast<unsigned long>(*code));
-        return std::string(text);
-    }
+    if (auto ended = Ended()) return ended;
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result)) {
-        if (auto hang = Hang()) return hang;
+    const bool answers =
+        SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(5000), &result) != 0;
+    const TAnswer answer = answers ? TAnswer::Again : Answers();
+    reports_.Read();
+    if (answer == TAnswer::LostWindow) {
+        // A window is lost as its process goes: what ended it, if it ends.
+        if (app_->WaitForExit(WaitBudget(5000)))
+            if (auto ended = Ended()) return ended;
+        if (reports_.FirstDroppedSince(checked_)) return Placed(TKind::Fault);
+        return Placed(TKind::LostWindow);
     }
-    if (ErrorBox()) return std::string("shows an error box");
-    // Wine drops an exception that leaves a window procedure; the program would run on broken. Its
-    // report begins with the id of the thread, this process's own (its windows' thread).
-    char thread[16];
-    std::snprintf(thread, sizeof thread, "%04lx:", static_cast<unsigned long>(app_->ThreadId()));
-    for (const std::string& dropped : reports_.DroppedExceptions())
-        if (dropped.rfind(thread, 0) == 0) return "had an exception dropped by Wine (" + dropped + ")";
+    if (answer == TAnswer::No) {
+        TEnd hang = Placed(TKind::Hang);
+        hang.place = WhereThreadIs(app_->Thread(), reports_).value_or(TPlace{});
+        hang.control = unanswered_;
+        return hang;
+    }
+    if (HWND box = testing_support::FindMessageBoxOfThread(app_->ProcessId(), app_->ThreadId())) {
+        TEnd shown = Placed(TKind::ErrorBox);
+        shown.text = e2e::Utf8(testing_support::MessageBoxText(box));
+        return shown;
+    }
+    // Wine drops an exception that leaves a window procedure; the program would run on broken.
+    if (reports_.FirstDroppedSince(checked_)) return Placed(TKind::Fault);
+    checked_ = reports_.CurrentMark();
+    reports_.Mark();
+    unanswered_ = -1;
     return std::nullopt;
+}
+
+// The process has ended: with the exception behind it, if its thread raised one since the last
+// check (its own fault policy ends it with the fault's code; abort() with 3).
+std::optional<TEnd> TTarget::Ended() {
+    const auto code = app_->WaitForExit(0);
+    if (!code) return std::nullopt;
+    reports_.Read();
+    if (reports_.LastRaisedSince(checked_)) {
+        TEnd fault = Placed(TKind::Fault);
+        fault.exit = *code;
+        return fault;
+    }
+    TEnd exit = Placed(TKind::Exit);
+    exit.code = *code;
+    return exit;
+}
+
+// A death of the kind, with the exception that Wine dropped (or, for an exit, the last one raised)
+// since the last check, and where.
+TEnd TTarget::Placed(TKind kind) const {
+    TEnd end;
+    end.kind = kind;
+    end.exe = reports_.Exe().empty() ? exe_ : reports_.Exe();
+    if (kind != TKind::Fault) return end;
+    auto raised = reports_.FirstDroppedSince(checked_);
+    if (!raised) raised = reports_.LastRaisedSince(checked_);
+    if (!raised) return end;
+    end.code = raised->code;
+    end.place = reports_.PlaceOf(raised->address);
+    end.dropped = raised->dropped;
+    return end;
 }
 
 std::wstring TTarget::Press() const {
@@ -105,22 +199,23 @@ std::wstring TTarget::Press() const {
 // cores, seen here) can hold one off for longer than half a minute. A hang is a target that half
 // a minute more does not bring back while the machine keeps up: while the desktop's window (Wine's
 // explorer, served by the same Wine server) is slow to answer too, it is given half a minute more,
-// up to ten minutes in all.
-std::optional<std::string> TTarget::Hang() const {
+// up to ten minutes in all. A desktop that does not answer at all is gone, and with it the run.
+TTarget::TAnswer TTarget::Answers() const {
     for (int round = 0; round < 20; ++round) {
         DWORD_PTR result = 0;
         if (SendMessageTimeoutW(windows_.wnd[0], WM_NULL, 0, 0, SMTO_NORMAL, WaitBudget(30000), &result))
-            return std::nullopt;
-        if (!IsWindow(windows_.wnd[0])) return std::string("lost its window");
+            return TAnswer::Again;
+        if (!IsWindow(windows_.wnd[0])) return TAnswer::LostWindow;
         const ULONGLONG asked = GetTickCount64();
         const bool keepsUp =
             SendMessageTimeoutW(GetDesktopWindow(), WM_NULL, 0, 0, SMTO_NORMAL, WaitBudget(1000), &result) != 0 &&
             GetTickCount64() - asked < WaitBudget(1000);
         if (keepsUp) break;
+        if (round == 0 && !DesktopAnswers())
+            throw TCannotJudge{exe_ +
+                               " stopped answering, and so did the desktop: its display or the Wine server went away"};
     }
-    return std::string("stopped answering");
+    return TAnswer::No;
 }
-
-bool TTarget::ErrorBox() const { return testing_support::FindMessageBox(GetProcessId(app_->Process())) != nullptr; }
 
 }  // namespace fuzz
