@@ -31,6 +31,8 @@
 // desktop that is gone, judges nothing: the part says so (its file's "cannot" line) and ends.
 // The stream (Stream.h), the targets (Targets.h), the deaths (Death.h), the judge with its replays
 // (Judge.h) and the report (Report.h) each have a file of their own.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -282,6 +284,10 @@ int TryPart(unsigned long long number, const std::wstring& path) {
 }  // namespace
 
 int main() {
+    // Lines end in LF, as every other tool's do: a line taken from a log by a script (a replay's
+    // command, say) carries no CR.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     FixAddresses();
     const std::vector<std::wstring> arguments = testing_support::Arguments();
     const auto said = [&](std::size_t i) { return "'" + e2e::Utf8(arguments[i]) + "'"; };
