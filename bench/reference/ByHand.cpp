@@ -234,6 +234,9 @@ LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
         DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
         return TRUE;
     case WM_ACTIVATE:
+        // Minimised, as the form of Velmora leaves it: the system's (which, for a window that is not
+        // minimised whatever the message says, puts the focus on the form and so back on a field).
+        if (HIWORD(wp)) return DefWindowProcW(wnd, msg, wp, lp);
         if (LOWORD(wp) == WA_INACTIVE)
             focusBeforeDeactivation = GetFocus();
         else
@@ -242,6 +245,20 @@ LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:  // the form itself has nothing to type into
         FocusAField(wnd);
         return 0;
+    case WM_SIZE:
+        // Minimised, no field keeps the focus (keys typed then would go to a field not seen); back,
+        // and still active, it returns to the field: the focus moves as the form of Velmora moves it.
+        if (wp == SIZE_MINIMIZED) {
+            HWND focus = GetFocus();
+            // NOLINTNEXTLINE(readability-suspicious-call-argument)
+            if (focus && IsChild(wnd, focus)) {
+                focusBeforeDeactivation = focus;
+                SetFocus(nullptr);
+            }
+        } else if (GetActiveWindow() == wnd && !GetFocus()) {
+            FocusAField(wnd);
+        }
+        return DefWindowProcW(wnd, msg, wp, lp);
     case 0x02E0:  // WM_DPICHANGED
         ChangeDpi(wnd, wp, lp);
         return 0;

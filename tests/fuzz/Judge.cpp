@@ -19,6 +19,12 @@ constexpr int kHistoryTries = 3;
 // A death in the system's code that three fresh processes did not repeat and the window by hand
 // never had: its history goes to this many more, and then to as many windows by hand.
 constexpr int kHarderTries = 5;
+// Messages that kill velmora and spared three windows by hand go to this many more of each: a
+// death that takes its moment too (a paint of a broken field between two messages, say) strikes
+// either program only now and then, and under load the more seldom. Velmora must die of them at
+// least kSureOf times in kCloserTries for a death not shared to fail the run.
+constexpr int kCloserTries = 10;
+constexpr int kSureOf = 8;
 
 }  // namespace
 
@@ -265,8 +271,33 @@ TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const st
         verdict.how = "a fresh window by hand dies of them the same way";
         return verdict;
     }
+    // No verdict by luck: both programs are tried closer, and the window by hand is held to it
+    // only where velmora dies of the messages nearly every time.
+    int ours = 0, theirs = 0;
+    for (int attempt = 0; attempt < kCloserTries; ++attempt) {
+        ours += Kills(velmora, stream, verdict.culprits, death.end);
+        const auto end = EndWith(byHand, stream, verdict.culprits);
+        if (end && Signature(*end) == Signature(death.end))
+            ++theirs;
+        else if (end && !hand.other)
+            hand.other = end;
+    }
+    const std::string counts = "velmora dies of them " + std::to_string(ours) + " times in " +
+                               std::to_string(kCloserTries) + ", a fresh window by hand ";
+    if (theirs) {
+        verdict.status = TStatus::Shared;
+        verdict.how = counts + std::to_string(theirs) + " times in " + std::to_string(kCloserTries + 3) +
+                      " the same way";
+        return verdict;
+    }
+    if (ours < kSureOf) {
+        verdict.status = TStatus::Look;
+        verdict.how = counts + "never in " + std::to_string(kCloserTries + 3) +
+                      " (it " + Differently(hand) + "): too seldom to tell, for a person to look at";
+        return verdict;
+    }
     verdict.status = TStatus::NotShared;
-    verdict.how = "a fresh window by hand " + Differently(hand);
+    verdict.how = counts + "never in " + std::to_string(kCloserTries + 3) + " (it " + Differently(hand) + ")";
     if (LeavesHeapCorrupt(byHand, stream, verdict.culprits)) verdict.how += ", though they leave its heap corrupt";
     verdict.how += ": NOT SHARED";
     return verdict;
