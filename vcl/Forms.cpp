@@ -1,5 +1,7 @@
 #include "vcl/Forms.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -309,16 +311,52 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         InvokeEvent([&] { ChangeDpi(dpi, suggested); });
         return 0;
     }
-    case WM_SYSCOMMAND:
+    case WM_SYSCOMMAND:  // the window menu's own commands, and those added to it (a value, looked up)
         if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this && Application->Handle()) {
             Application->Minimize();  // the taskbar button is the application window's
             return 0;
         }
+        if (RunCommand(static_cast<UINT>(wp & 0xFFF0))) return 0;
+        break;
+    case WM_INITMENUPOPUP:  // a menu about to open: wParam is compared with the window menu, never followed
+        // (the window menu opened from the title bar comes as a plain popup: HIWORD(lParam) says nothing)
+        if (reinterpret_cast<HMENU>(wp) == GetSystemMenu(Handle(), FALSE))
+            PrepareWindowMenu(reinterpret_cast<HMENU>(wp), *this, MenuCommands);
+        break;
+    case WM_CONTEXTMENU:  // lParam: a point on the screen, or -1 from the keyboard; the name fields keep their own
+        if (ShowContextMenu(lp)) return 0;
         break;
     default:
         break;
     }
     return DefaultProc(msg, wp, lp);
+}
+
+bool TForm::RunCommand(UINT id) noexcept {
+    const TMenuCommand* command = EnabledCommand(*this, MenuCommands, id);
+    if (!command) return false;
+    if (command->OnClick) InvokeEvent([&] { command->OnClick(*this); });
+    return true;
+}
+
+bool TForm::ShowContextMenu(LPARAM at) noexcept {
+    if (MenuCommands.empty()) return false;
+    POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (at == -1) {  // the context key or Shift+F10: under the control with the focus
+        RECT place;
+        HWND focus = GetFocus();
+        if (focus && IsChild(Handle(), focus)) {
+            GetWindowRect(focus, &place);
+        } else {
+            GetClientRect(Handle(), &place);
+            MapWindowPoints(Handle(), nullptr, reinterpret_cast<POINT*>(&place), 2);
+        }
+        point = {place.left, place.bottom};
+    } else if (DefWindowProcW(Handle(), WM_NCHITTEST, 0, at) != HTCLIENT) {
+        return false;  // the title bar's and the frame's are the window menu, which the system opens
+    }
+    if (const auto chosen = ChooseFromContextMenu(Handle(), point, *this, MenuCommands)) RunCommand(*chosen);
+    return true;
 }
 
 LRESULT TForm::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept { return DefWindowProcW(Handle(), msg, wp, lp); }

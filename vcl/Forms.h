@@ -12,6 +12,7 @@
 
 #include "vcl/Application.h"
 #include "vcl/Controls.h"
+#include "vcl/Menus.h"
 
 namespace vcl {
 
@@ -40,6 +41,8 @@ public:
     ~TForm() override;
 
     TCloseEvent OnClose;
+    // Offered at the end of the window menu and in the body's context menu (see vcl/Menus.h).
+    std::span<const TMenuCommand> MenuCommands;
 
     int Dpi() const noexcept override { return dpi_; }
     HFONT RealiseFont(const TFont& font) override;
@@ -50,6 +53,8 @@ public:
     void Hide() noexcept;
     // Asks OnClose; unless it answers caNone, hides the form (the main form ends the application).
     void Close();
+    // Runs the menu command with this id, if it is one of MenuCommands and enabled; whether it was.
+    bool RunCommand(UINT id) noexcept;
 
 protected:
     // Chooses the fonts for what the controls show and creates the controls' windows in the Z
@@ -67,6 +72,9 @@ private:
     // was. Then the window and its controls take them, and the old ones go last.
     void ChangeDpi(int dpi, const RECT* suggested);
     void RestoreFocus() noexcept;
+    // The context menu for a WM_CONTEXTMENU's point, if it is over the body (the title bar's is the
+    // window menu); whether it was shown.
+    bool ShowContextMenu(LPARAM at) noexcept;
     void SystemColorsChanged(UINT msg, WPARAM wp, LPARAM lp) noexcept;
     TWinControl* ChildControl(HWND wnd) const noexcept;
     std::vector<TWinControl*> Controls() const;  // the owned controls placed on this form

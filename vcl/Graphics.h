@@ -55,6 +55,8 @@ struct IconDestroy {
 };
 using TFontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiDelete>;
 using TIconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroy>;
+using TBitmapHandle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiDelete>;
+using TRegionHandle = std::unique_ptr<std::remove_pointer_t<HRGN>, GdiDelete>;
 
 // Realises the design's fonts so that they can show a window's texts. A design names a face,
 // but the face the system realises for it may lack the glyphs (a Latin "MS Sans Serif" outside a

@@ -25,6 +25,9 @@ private:
 // by the main form. Allocates nothing, so it works when memory has run out; without an application
 // it still shows.
 void ShowException() noexcept;
+// A warning the user should read (what a command could not do, and what to do), in a message box
+// titled and owned as the error box is.
+void ShowWarning(const wchar_t* text) noexcept;
 
 // Runs an event handler; what escapes it is reported the standard way instead of unwinding
 // through the system's window procedures. The handler is called where it is: nothing is
