@@ -90,6 +90,29 @@ inline void TypeBothNamesAndPress(const TVelmora& app) {
     EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
 }
 
+// A menu on the screen: the popup window every menu is drawn in.
+inline HWND WaitForMenu(DWORD milliseconds = 10000) {
+    HWND menu = nullptr;
+    std::string seen;
+    WaitUntil(
+        [&] {
+            menu = FindWindowW(L"#32768", nullptr);
+            return menu && IsWindowVisible(menu);
+        },
+        milliseconds, [] { return std::string("no menu opened"); }, seen);
+    return menu && IsWindowVisible(menu) ? menu : nullptr;
+}
+
+inline bool WaitForNoMenu() {
+    std::string seen;
+    return WaitUntil(
+        [] {
+            HWND menu = FindWindowW(L"#32768", nullptr);
+            return !menu || !IsWindowVisible(menu);
+        },
+        10000, [] { return std::string("the menu stayed open"); }, seen);
+}
+
 // The build of the exe under test: VELMORA_EXE_ARCH, "x86_64" or "i686".
 inline std::string ExeArch() {
     const char* arch = std::getenv("VELMORA_EXE_ARCH");

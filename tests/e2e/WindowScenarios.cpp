@@ -245,6 +245,7 @@ TSnapshot Snapshot() {
     return all;
 }
 
+// A whole use: start, a press, both ways of sharing it, the close.
 TEST_F(Velmora, TheExeWritesNoFileAndNoRegistryValue) {
     ASSERT_NE(std::getenv("WINEPREFIX"), nullptr);
     {
@@ -259,6 +260,15 @@ TEST_F(Velmora, TheExeWritesNoFileAndNoRegistryValue) {
         TVelmora app(ExePath());
         ASSERT_TRUE(app.Form());
         TypeBothNamesAndPress(app);
+        // Both ways of sharing the result, from the window menu: the clipboard is all they touch.
+        for (const WORD key : {WORD{'T'}, WORD{'P'}}) {
+            ASSERT_TRUE(app.Activate());
+            Key(VK_SPACE, {VK_MENU});
+            ASSERT_TRUE(WaitForMenu());
+            Key(key);
+            ASSERT_TRUE(WaitForNoMenu());
+            app.Settle();
+        }
         ExpectCleanClose(app);
     }
     const TSnapshot after = Snapshot();

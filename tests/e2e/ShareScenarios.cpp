@@ -1,0 +1,463 @@
+// Sharing the result: 复制结果 and 复制图片 from the window menu and the body's context menu, by
+// mouse and by keyboard, read back from the clipboard as the program that pastes reads it.
+#include "tests/e2e/Scenario.h"
+
+namespace {
+
+using namespace e2e;
+
+constexpr wchar_t kSentinel[] = L"what the clipboard held before";
+
+// The clipboard, opened as another program opens it: a moment's retries while one holds it.
+bool OpenTheClipboard() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (OpenClipboard(nullptr)) return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+void SetClipboardText(const std::wstring& text) {
+    ASSERT_TRUE(OpenTheClipboard());
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!OpenTheClipboard()) return L"<the clipboard could not be opened>";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        const auto* chars = static_cast<const wchar_t*>(GlobalLock(data));
+        if (chars) text.assign(chars, wcsnlen(chars, GlobalSize(data) / sizeof(wchar_t)));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+// The packed DIB on the clipboard, as an image editor pastes it; empty if there is none.
+std::vector<BYTE> ClipboardDib() {
+    std::vector<BYTE> dib;
+    if (!OpenTheClipboard()) return dib;
+    if (HANDLE data = GetClipboardData(CF_DIB)) {
+        const auto* bytes = static_cast<const BYTE*>(GlobalLock(data));
+        if (bytes) dib.assign(bytes, bytes + GlobalSize(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return dib;
+}
+
+// Waits for the clipboard's text to change from what it was.
+::testing::AssertionResult ClipboardTextBecomes(const std::wstring& expected) {
+    std::string seen;
+    if (WaitUntil([&] { return ClipboardText() == expected; }, 10000, [] { return Utf8(ClipboardText()); }, seen))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the clipboard holds \"" << seen << "\", not \"" << Utf8(expected) << "\"";
+}
+
+// The screen's pixels in a rectangle, as 0x00RRGGBB, top row first.
+std::vector<std::uint32_t> ScreenPixels(const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    if (bits) std::memcpy(pixels.data(), bits, pixels.size() * 4);
+    for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The rows of the menu drawn in the highlight's colour: the item under the pointer.
+std::pair<int, int> HighlightedRows(HWND menu) {
+    RECT place;
+    GetWindowRect(menu, &place);
+    const int width = place.right - place.left;
+    const std::vector<std::uint32_t> pixels = ScreenPixels(place);
+    std::set<std::uint32_t> highlights;
+    for (int index : {COLOR_HIGHLIGHT, COLOR_MENUHILIGHT}) {
+        const COLORREF colour = GetSysColor(index);
+        highlights.insert((GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour));
+    }
+    int first = -1, last = -1;
+    for (int y = 0; y < place.bottom - place.top; ++y) {
+        int lit = 0;
+        for (int x = width / 4; x < width * 3 / 4; ++x)
+            lit += highlights.contains(
+                pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]);
+        if (lit > width / 4) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    }
+    return {place.top + first, place.top + last};
+}
+
+void MovePointer(int x, int y) {
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    move.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &move, sizeof move);
+}
+
+void ClickAt(int x, int y, bool right = false) {
+    MovePointer(x, y);
+    Sleep(100);
+    INPUT press[2]{};
+    for (INPUT& input : press) input.type = INPUT_MOUSE;
+    press[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+    press[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+    SendInput(2, press, sizeof(INPUT));
+}
+
+// Clicks the menu's item that is `fromBottom` items above its last, as a person aims. The items'
+// height is found as a person sees it: the pointer goes down the menu until an item lights, whose
+// lit band is one item's height and whose place gives the menu's border. A menu of `count` items
+// none of which lights (all greyed) is divided evenly.
+::testing::AssertionResult ClickItemFromBottom(HWND menu, int fromBottom, int count = 0) {
+    RECT place;
+    GetWindowRect(menu, &place);
+    const int x = (place.left + place.right) / 2, height = place.bottom - place.top;
+    int item = 0, border = 0;
+    for (int y = place.top + 2; y < place.bottom - 2 && !item; y += 3) {
+        MovePointer(x, y);
+        Sleep(60);
+        const auto rows = HighlightedRows(menu);
+        if (rows.first > place.top && rows.first <= y && y <= rows.second) {
+            item = rows.second - rows.first + 1;
+            border = (rows.first - place.top) % item;
+        }
+    }
+    if (!item && count) {
+        item = height / count;
+        border = (height - item * count) / 2;
+    }
+    if (!item) return ::testing::AssertionFailure() << "no item of the menu lit under the pointer";
+    // Where the item should be; an enabled one is found lit there (or a few pixels off, where the
+    // items have a gap between them) and clicked in its middle.
+    const int aim = place.bottom - border - fromBottom * item - item / 2;
+    for (int off : {0, -3, 3, -6, 6, -9, 9}) {
+        MovePointer(x, aim + off);
+        Sleep(60);
+        const auto rows = HighlightedRows(menu);
+        if (rows.first > place.top && rows.first <= aim + off && aim + off <= rows.second) {
+            ClickAt(x, (rows.first + rows.second) / 2);
+            return ::testing::AssertionSuccess();
+        }
+    }
+    ClickAt(x, aim);  // a greyed item lights nothing
+    return ::testing::AssertionSuccess();
+}
+
+// For a person: the open menu, once it is drawn (more than its background on the screen).
+void MenuShot(HWND menu, const std::wstring& name) {
+    RECT place;
+    GetWindowRect(menu, &place);
+    std::string seen;
+    WaitUntil(
+        [&] {
+            const std::vector<std::uint32_t> pixels = ScreenPixels(place);
+            return std::set<std::uint32_t>(pixels.begin(), pixels.end()).size() > 3;
+        },
+        5000, [] { return std::string("the menu is not drawn"); }, seen);
+    testing_support::WriteWindowPng(menu, name);
+}
+
+enum class TMenuKind { Window, Context };
+enum class THand { Keyboard, Mouse };
+
+// Opens a menu of the form: the window menu with Alt+Space or a right-click on the title bar, the
+// context menu with a right-click on the caption 双方姓名：.
+HWND OpenMenu(const TVelmora& app, TMenuKind kind, THand hand) {
+    if (!app.Activate()) return nullptr;
+    if (kind == TMenuKind::Window && hand == THand::Keyboard) {
+        Key(VK_SPACE, {VK_MENU});
+        return WaitForMenu();
+    }
+    // A right-click straight after a menu closed can go to the menu's end: as a person would, it
+    // clicks once more if nothing opened.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (kind == TMenuKind::Window) {
+            RECT outer;
+            GetWindowRect(app.Form(), &outer);
+            POINT client{0, 0};
+            ClientToScreen(app.Form(), &client);
+            ClickAt((outer.left + outer.right) / 2, (outer.top + client.y) / 2, true);
+        } else {
+            RECT label;
+            GetWindowRect(app.Control("Label3"), &label);
+            ClickAt((label.left + label.right) / 2, (label.top + label.bottom) / 2, true);
+        }
+        if (HWND menu = WaitForMenu(5000)) return menu;
+    }
+    return nullptr;
+}
+
+// Chooses 复制结果 (picture false) or 复制图片 in an open menu of the form: by its access key, or
+// with the mouse (the two are the menu's last items).
+void Choose(HWND menu, bool picture, THand hand) {
+    if (hand == THand::Keyboard)
+        Key(picture ? 'P' : 'T');
+    else
+        ASSERT_TRUE(ClickItemFromBottom(menu, picture ? 0 : 1, 0));
+    ASSERT_TRUE(WaitForNoMenu());
+}
+
+struct TWay {
+    const char* name;
+    TMenuKind kind;
+    THand open, choose;
+};
+const TWay kWays[] = {
+    {"window menu, Alt+Space and the access key", TMenuKind::Window, THand::Keyboard, THand::Keyboard},
+    {"window menu, a right-click on the title bar and a click", TMenuKind::Window, THand::Mouse, THand::Mouse},
+    {"context menu, a right-click on the body and a click", TMenuKind::Context, THand::Mouse, THand::Mouse},
+    {"context menu, a right-click on the body and the access key", TMenuKind::Context, THand::Mouse, THand::Keyboard},
+};
+
+TEST_F(Velmora, ShareNothingBeforeTheFirstPress) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    for (const TWay& way : kWays) {
+        SCOPED_TRACE(way.name);
+        for (bool picture : {false, true}) {
+            SetClipboardText(kSentinel);
+            HWND menu = OpenMenu(app, way.kind, way.open);
+            ASSERT_TRUE(menu);
+            if (!picture)  // for a person: the menu as it opens, both items greyed
+                MenuShot(menu, L"share-menu-" + std::to_wstring(app.Dpi()) + L"dpi-" +
+                                   (way.kind == TMenuKind::Window ? L"window" : L"context") + L"-before-a-press.png");
+            // A greyed item takes neither its key nor a click: the menu stays open until Esc.
+            if (way.choose == THand::Keyboard)
+                Key(picture ? 'P' : 'T');
+            else
+                ASSERT_TRUE(ClickItemFromBottom(menu, picture ? 0 : 1, way.kind == TMenuKind::Context ? 2 : 0));
+            Sleep(300);
+            Key(VK_ESCAPE);
+            if (way.kind == TMenuKind::Window && way.open == THand::Keyboard) Key(VK_ESCAPE);
+            ASSERT_TRUE(WaitForNoMenu());
+            app.Settle();
+            EXPECT_EQ(ClipboardText(), kSentinel) << (picture ? "复制图片" : "复制结果") << " copied before a press";
+        }
+    }
+    ExpectCleanClose(app);
+}
+
+// Names as people type them, with what needs care: a letter outside the BMP, an "&", and spaces
+// at both ends; the clipboard holds them exactly as the pair line shows them.
+TEST_F(Velmora, ShareTheResultAsTextFromEveryMenuAndHand) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    ASSERT_TRUE(app.Activate());
+    const std::wstring first = L" 梁&山伯\U00020BB7 ", second = L"祝英台";
+    Type(first);
+    Key(VK_TAB);
+    Type(second);
+    Click(app.Control("FlatButton1"));
+    ASSERT_TRUE(TextIs(app.Control("Label5"), first + L"--" + second));
+    const std::wstring expected = first + L"--" + second + L"：" + WindowText(app.Control("Label6"));
+    for (const TWay& way : kWays) {
+        SCOPED_TRACE(way.name);
+        SetClipboardText(kSentinel);
+        HWND menu = OpenMenu(app, way.kind, way.open);
+        ASSERT_TRUE(menu);
+        MenuShot(menu, L"share-menu-" + std::to_wstring(app.Dpi()) + L"dpi-" +
+                           (way.kind == TMenuKind::Window ? L"window" : L"context") + L".png");
+        Choose(menu, false, way.choose);
+        EXPECT_TRUE(ClipboardTextBecomes(expected));
+        EXPECT_TRUE(ClipboardDib().empty()) << "复制结果 puts text alone";
+    }
+    std::printf("pasted text: %s\n", Utf8(ClipboardText()).c_str());
+    ExpectCleanClose(app);
+}
+
+// The DIB's pixels, top row first, as 0x00RRGGBB.
+std::vector<std::uint32_t> DibPixels(const std::vector<BYTE>& dib, int& width, int& height) {
+    BITMAPINFOHEADER header{};
+    if (dib.size() < sizeof header) return {};
+    std::memcpy(&header, dib.data(), sizeof header);
+    width = header.biWidth;
+    height = std::abs(header.biHeight);
+    if (header.biBitCount != 24 || header.biCompression != BI_RGB) return {};
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    if (dib.size() < sizeof header + stride * static_cast<std::size_t>(height)) return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const int row = header.biHeight > 0 ? height - 1 - y : y;  // bottom up unless the height says not
+        const BYTE* source = dib.data() + sizeof header + stride * static_cast<std::size_t>(row);
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                (static_cast<std::uint32_t>(source[x * 3 + 2]) << 16) |
+                (static_cast<std::uint32_t>(source[x * 3 + 1]) << 8) | source[x * 3];
+    }
+    return pixels;
+}
+
+bool WritePixelsPng(const std::wstring& path, int width, int height, const std::vector<std::uint32_t>& pixels) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(pixels.size() * 3);
+    for (std::uint32_t pixel : pixels) rgb.insert(rgb.end(), {BYTE(pixel >> 16), BYTE(pixel >> 8), BYTE(pixel)});
+    return testing_support::WritePng(path, width, height, rgb);
+}
+
+// The picture is the client area as the screen shows it at the same moment, at the window's dpi,
+// with the text beside it; the caret, which blinks, is no part of it.
+TEST_F(Velmora, ShareThePictureFromEveryMenuAndHand) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    TypeBothNamesAndPress(app);
+    const std::wstring text = L"张三--李四：" + WindowText(app.Control("Label6"));
+    RECT client;
+    GetClientRect(app.Form(), &client);
+    for (const TWay& way : kWays) {
+        SCOPED_TRACE(way.name);
+        SetClipboardText(kSentinel);
+        HWND menu = OpenMenu(app, way.kind, way.open);
+        ASSERT_TRUE(menu);
+        Choose(menu, true, way.choose);
+        ASSERT_TRUE(ClipboardTextBecomes(text));
+        app.Settle();
+        int width = 0, height = 0;
+        const std::vector<std::uint32_t> picture = DibPixels(ClipboardDib(), width, height);
+        ASSERT_FALSE(picture.empty()) << "no 24-bit DIB on the clipboard";
+        EXPECT_EQ(width, client.right) << "at " << app.Dpi() << " dpi";
+        EXPECT_EQ(height, client.bottom) << "at " << app.Dpi() << " dpi";
+        ASSERT_EQ(picture.size(), static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom));
+        RECT onScreen = client;
+        MapWindowPoints(app.Form(), nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
+        const std::vector<std::uint32_t> screen = ScreenPixels(onScreen);
+        // Where the caret is now, in the form's client pixels.
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        RECT caret{};
+        if (GetGUIThreadInfo(app.ThreadId(), &gui) && gui.hwndCaret) {
+            caret = gui.rcCaret;
+            MapWindowPoints(gui.hwndCaret, app.Form(), reinterpret_cast<POINT*>(&caret), 2);
+        }
+        std::size_t differ = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i =
+                    static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+                const bool inCaret = x >= caret.left && x < caret.right && y >= caret.top && y < caret.bottom;
+                differ += !inCaret && picture[i] != screen[i];
+            }
+        EXPECT_EQ(differ, 0u) << "pixels of the picture that the screen shows otherwise";
+        const std::wstring name = L"share-picture-" + std::to_wstring(app.Dpi()) + L"dpi";
+        EXPECT_TRUE(WritePixelsPng(name + L".png", width, height, picture));
+        EXPECT_TRUE(WritePixelsPng(name + L"-screen.png", width, height, screen));
+    }
+    ExpectCleanClose(app);
+}
+
+// Another program holds the clipboard open: the copy gives up after a moment and says so in a box
+// of its own, and what the clipboard held is still there.
+TEST_F(Velmora, ShareWhileAnotherProgramHoldsTheClipboard) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    TypeBothNamesAndPress(app);
+    for (bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "复制图片" : "复制结果");
+        SetClipboardText(kSentinel);
+        ASSERT_TRUE(OpenTheClipboard());  // held by this program from now on
+        HWND menu = OpenMenu(app, TMenuKind::Window, THand::Keyboard);
+        ASSERT_TRUE(menu);
+        Key(picture ? 'P' : 'T');
+        HWND box = nullptr;
+        std::string seen;
+        ASSERT_TRUE(WaitUntil([&] { return (box = testing_support::FindMessageBox(app.ProcessId())) != nullptr; },
+                              10000, [] { return std::string("no box"); }, seen));
+        EXPECT_TRUE(WaitUntil([&] { return testing_support::ShowsItsTexts(box); }, 20000,
+                              [] { return std::string("the box shows no text"); }, seen));
+        EXPECT_EQ(testing_support::MessageBoxText(box),
+                  std::wstring(L"Velmora: 剪贴板正被别的程序占用，这次没有复制。请稍后再试。"));
+        CloseClipboard();
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(
+            WaitUntil([&] { return !IsWindow(box); }, 10000, [] { return std::string("the box stayed"); }, seen));
+        EXPECT_EQ(ClipboardText(), kSentinel) << "the clipboard changed";
+        EXPECT_TRUE(ClipboardDib().empty());
+    }
+    ExpectCleanClose(app);
+}
+
+}  // namespace
+
+namespace {
+
+// Under another name the taskbar button is the application window's: its window menu (the one the
+// taskbar opens) offers the form's two commands, which copy the form's result.
+TEST_F(Velmora, ShareFromTheTaskbarsWindowMenuUnderAnotherName) {
+    const TRenamedCopy renamed(L"renamed.exe");
+    ASSERT_TRUE(renamed.Copied()) << GetLastError();
+    TVelmora app(renamed.Path());
+    ASSERT_TRUE(app.Form());
+    ASSERT_NE(app.TaskbarWindow(), app.Form());
+    TypeBothNamesAndPress(app);
+    const std::wstring text = L"张三--李四：" + WindowText(app.Control("Label6"));
+    for (bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "复制图片" : "复制结果");
+        SetClipboardText(kSentinel);
+        PostMessageW(app.TaskbarWindow(), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        ASSERT_TRUE(WaitForMenu());
+        Key(picture ? 'P' : 'T');
+        ASSERT_TRUE(WaitForNoMenu());
+        EXPECT_TRUE(ClipboardTextBecomes(text));
+        EXPECT_EQ(ClipboardDib().empty(), !picture);
+    }
+    ExpectCleanClose(app);
+}
+
+}  // namespace
+
+namespace {
+
+// Minimised, the window shows nothing to take a picture of: 复制图片 is greyed in its window menu
+// and does nothing when another program asks for it; 复制结果 still copies.
+TEST_F(Velmora, ShareWhileMinimised) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    TypeBothNamesAndPress(app);
+    const std::wstring text = L"张三--李四：" + WindowText(app.Control("Label6"));
+    PostMessageW(app.Form(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    std::string seen;
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(app.Form()) != FALSE; }, 10000,
+                          [] { return std::string("not minimised"); }, seen));
+    SetClipboardText(kSentinel);
+    PostMessageW(app.Form(), WM_SYSCOMMAND, 0x0120, 0);  // as another program can ask
+    app.Settle();
+    EXPECT_EQ(ClipboardText(), kSentinel) << "a picture of a minimised window";
+    for (const WORD key : {WORD{'P'}, WORD{'T'}}) {
+        PostMessageW(app.TaskbarWindow(), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        HWND menu = WaitForMenu();
+        ASSERT_TRUE(menu);
+        Key(key);
+        if (key == 'P') {  // greyed: the menu stays open
+            Sleep(300);
+            EXPECT_EQ(ClipboardText(), kSentinel) << "复制图片 copied from a minimised window";
+            Key(VK_ESCAPE);
+            ASSERT_TRUE(WaitForNoMenu());
+        }
+    }
+    EXPECT_TRUE(ClipboardTextBecomes(text));
+    EXPECT_TRUE(ClipboardDib().empty());
+    ExpectCleanClose(app);
+}
+
+}  // namespace
