@@ -286,14 +286,14 @@ TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const st
                                std::to_string(kCloserTries) + ", a fresh window by hand ";
     if (theirs) {
         verdict.status = TStatus::Shared;
-        verdict.how = counts + std::to_string(theirs) + " times in " + std::to_string(kCloserTries + 3) +
-                      " the same way";
+        verdict.how =
+            counts + std::to_string(theirs) + " times in " + std::to_string(kCloserTries + 3) + " the same way";
         return verdict;
     }
     if (ours < kSureOf) {
         verdict.status = TStatus::Look;
-        verdict.how = counts + "never in " + std::to_string(kCloserTries + 3) +
-                      " (it " + Differently(hand) + "): too seldom to tell, for a person to look at";
+        verdict.how = counts + "never in " + std::to_string(kCloserTries + 3) + " (it " + Differently(hand) +
+                      "): too seldom to tell, for a person to look at";
         return verdict;
     }
     verdict.status = TStatus::NotShared;
