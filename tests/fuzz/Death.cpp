@@ -360,26 +360,37 @@ TPlace TTargetReports::PlaceOf(std::uint64_t address) const {
 
 std::string TTargetReports::Exe() const { return modules_.empty() ? std::string() : modules_.front().name; }
 
-std::optional<TPlace> WhereThreadIs(HANDLE thread, const TTargetReports& reports) {
-    if (SuspendThread(thread) == static_cast<DWORD>(-1)) return std::nullopt;
-    std::uint64_t ip = 0;
+namespace {
+
+// The instruction pointer of a stopped thread. A 64-bit fuzzer reads a 32-bit target's (the shipped
+// exe) as WOW64 does; a 32-bit one reads only its own kind.
+std::uint64_t InstructionPointer(HANDLE thread) {
+#ifdef _WIN64
     BOOL wow64 = FALSE;
-    HANDLE process = nullptr;
-    const DWORD pid = GetProcessIdOfThread(thread);
-    if (pid) process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (process) {
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetProcessIdOfThread(thread))) {
         IsWow64Process(process, &wow64);
         CloseHandle(process);
     }
     if (wow64) {
         WOW64_CONTEXT context{};
         context.ContextFlags = WOW64_CONTEXT_CONTROL;
-        if (Wow64GetThreadContext(thread, &context)) ip = context.Eip;
-    } else {
-        CONTEXT context{};
-        context.ContextFlags = CONTEXT_CONTROL;
-        if (GetThreadContext(thread, &context)) ip = context.Rip;
+        return Wow64GetThreadContext(thread, &context) ? context.Eip : 0;
     }
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    return GetThreadContext(thread, &context) ? context.Rip : 0;
+#else
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    return GetThreadContext(thread, &context) ? context.Eip : 0;
+#endif
+}
+
+}  // namespace
+
+std::optional<TPlace> WhereThreadIs(HANDLE thread, const TTargetReports& reports) {
+    if (SuspendThread(thread) == static_cast<DWORD>(-1)) return std::nullopt;
+    const std::uint64_t ip = InstructionPointer(thread);
     ResumeThread(thread);
     if (!ip) return std::nullopt;
     return reports.PlaceOf(ip);

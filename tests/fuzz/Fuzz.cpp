@@ -217,7 +217,7 @@ int JudgePart(unsigned long long number, std::uint64_t seed, std::size_t theirPa
     if (number > deaths.size())
         return Wrong("velmora has " + std::to_string(deaths.size()) + " deaths in " + RunFolder().shown + ", not " +
                      std::to_string(number));
-    const TDeath& death = deaths[number - 1];
+    const TDeath& death = deaths[static_cast<std::size_t>(number - 1)];
     const std::vector<TMessage> stream = StreamOf(seed, static_cast<unsigned long long>(death.index) + 1);
     const std::string name = "judge-" + std::to_string(number) + ".txt";
     const bool progress = Progress();
@@ -230,7 +230,7 @@ int JudgePart(unsigned long long number, std::uint64_t seed, std::size_t theirPa
         static const char* const statuses[] = {"shared", "not-shared", "own", "look"};
         heads.push_back(std::string("status ") + statuses[static_cast<int>(verdict.status)]);
         if (verdict.culprits.empty()) heads.emplace_back("gone");
-        lines = VerdictLines(death, verdict, stream, {seed, renamed}, number);
+        lines = VerdictLines(death, verdict, stream, {seed, renamed}, static_cast<std::size_t>(number));
     } catch (const TCannotJudge& cannot) {
         heads.emplace_back("status cannot");
         lines = {"velmora " + Describe(death.end) + " after #" + std::to_string(death.index) +
