@@ -91,7 +91,8 @@ std::pair<int, int> HighlightedRows(HWND menu) {
     std::set<std::uint32_t> highlights;
     for (int index : {COLOR_HIGHLIGHT, COLOR_MENUHILIGHT}) {
         const COLORREF colour = GetSysColor(index);
-        highlights.insert((GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour));
+        highlights.insert((std::uint32_t{GetRValue(colour)} << 16) | (std::uint32_t{GetGValue(colour)} << 8) |
+                          std::uint32_t{GetBValue(colour)});
     }
     int first = -1, last = -1;
     for (int y = 0; y < place.bottom - place.top; ++y) {
