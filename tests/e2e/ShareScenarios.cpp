@@ -267,9 +267,9 @@ TEST_F(Velmora, ShareTheResultAsTextFromEveryMenuAndHand) {
     ASSERT_TRUE(app.Form());
     ASSERT_TRUE(app.Activate());
     const std::wstring first = L" 梁&山伯\U00020BB7 ", second = L"祝英台";
-    Type(first);
+    ASSERT_TRUE(TypeAndWait(app.Control("FlatEdit1"), first));
     Key(VK_TAB);
-    Type(second);
+    ASSERT_TRUE(TypeAndWait(app.Control("FlatEdit2"), second));
     Click(app.Control("FlatButton1"));
     ASSERT_TRUE(TextIs(app.Control("Label5"), first + L"--" + second));
     const std::wstring expected = first + L"--" + second + L"：" + WindowText(app.Control("Label6"));
