@@ -294,18 +294,32 @@ void Key(WORD vk, std::initializer_list<WORD> modifiers) {
 void Click(HWND control) {
     RECT rect;
     GetWindowRect(control, &rect);
-    const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+    const POINT target{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
     const int width = GetSystemMetrics(SM_CXSCREEN) - 1, height = GetSystemMetrics(SM_CYSCREEN) - 1;
     std::vector<INPUT> inputs(3);
     for (INPUT& input : inputs) {
         input.type = INPUT_MOUSE;
-        input.mi.dx = MulDiv(x, 65535, width);
-        input.mi.dy = MulDiv(y, 65535, height);
+        input.mi.dx = MulDiv(target.x, 65535, width);
+        input.mi.dy = MulDiv(target.y, 65535, height);
     }
     inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
     inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-    Send(inputs);
+    // The pointer first, and the press once it has stayed there a moment. A window that opens
+    // under the pointer (each test's, where the last test's pointer rests) can hear of the X
+    // pointer's old place after the move, so that the press, sent in one batch with the move, was
+    // now and then taken at the old place and lost.
+    auto there = [&] {
+        POINT now{};
+        return GetCursorPos(&now) && std::abs(now.x - target.x) <= 1 && std::abs(now.y - target.y) <= 1;
+    };
+    for (int attempt = 0, still = 0; attempt < 5 && still < 3; ++attempt) {
+        std::vector<INPUT> move{inputs[0]};
+        Send(move);
+        for (still = 0; still < 3 && there(); ++still) Sleep(50);
+    }
+    std::vector<INPUT> press{inputs[1], inputs[2]};
+    Send(press);
 }
 
 bool TypeAndWait(HWND field, const std::wstring& text) {

@@ -87,7 +87,10 @@ inline void TypeBothNamesAndPress(const TVelmora& app) {
     Key(VK_TAB);
     Type(L"李四");
     Click(app.Control("FlatButton1"));
-    EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"));
+    EXPECT_TRUE(TextIs(app.Control("Label5"), L"张三--李四"))
+        << "the fields hold \"" << Utf8(WindowText(app.Control("FlatEdit1"))) << "\" and \""
+        << Utf8(WindowText(app.Control("FlatEdit2"))) << "\"; the foreground is \""
+        << Utf8(WindowText(GetForegroundWindow())) << "\"";
 }
 
 // A menu on the screen: the popup window every menu is drawn in.

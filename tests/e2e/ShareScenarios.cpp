@@ -302,10 +302,11 @@ std::vector<std::uint32_t> DibPixels(const std::vector<BYTE>& dib, int& width, i
     for (int y = 0; y < height; ++y) {
         const int row = header.biHeight > 0 ? height - 1 - y : y;  // bottom up unless the height says not
         const BYTE* source = dib.data() + sizeof header + stride * static_cast<std::size_t>(row);
-        for (int x = 0; x < width; ++x)
-            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-                (static_cast<std::uint32_t>(source[x * 3 + 2]) << 16) |
-                (static_cast<std::uint32_t>(source[x * 3 + 1]) << 8) | source[x * 3];
+        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+            const BYTE* bgr = source + x * 3;
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x] =
+                (static_cast<std::uint32_t>(bgr[2]) << 16) | (static_cast<std::uint32_t>(bgr[1]) << 8) | bgr[0];
+        }
     }
     return pixels;
 }
@@ -352,13 +353,14 @@ TEST_F(Velmora, ShareThePictureFromEveryMenuAndHand) {
             MapWindowPoints(gui.hwndCaret, app.Form(), reinterpret_cast<POINT*>(&caret), 2);
         }
         std::size_t differ = 0;
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const std::size_t i =
                     static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
                 const bool inCaret = x >= caret.left && x < caret.right && y >= caret.top && y < caret.bottom;
                 differ += !inCaret && picture[i] != screen[i];
             }
+        }
         EXPECT_EQ(differ, 0u) << "pixels of the picture that the screen shows otherwise";
         const std::wstring name = L"share-picture-" + std::to_wstring(app.Dpi()) + L"dpi";
         EXPECT_TRUE(WritePixelsPng(name + L".png", width, height, picture));
