@@ -466,6 +466,10 @@ const char* Name(UINT msg) {
         return "WM_SETFONT";
     case WM_SETICON:
         return "WM_SETICON";
+    case WM_SETTINGCHANGE:
+        return "WM_SETTINGCHANGE";
+    case WM_TIMER:
+        return "WM_TIMER";
     default:
         return "";
     }
@@ -489,8 +493,9 @@ std::string Describe(const TMessage& m, int index) {
         std::snprintf(lp, sizeof lp, "%s's window", kTargetNames[m.lpWindow]);
     else
         std::snprintf(lp, sizeof lp, "0x%llx", static_cast<unsigned long long>(m.lp));
-    std::snprintf(text, sizeof text, "#%d: %s 0x%04X %s to %s, wParam %s, lParam %s", index, m.post ? "posted" : "sent",
-                  m.msg, Name(m.msg), kTargetNames[m.target], wp, lp);
+    const char* name = Name(m.msg);
+    std::snprintf(text, sizeof text, "#%d: %s 0x%04X%s%s to %s, wParam %s, lParam %s", index,
+                  m.post ? "posted" : "sent", m.msg, *name ? " " : "", name, kTargetNames[m.target], wp, lp);
     return text;
 }
 
