@@ -79,8 +79,10 @@ std::string Describe(const TEnd& end) {
     switch (end.kind) {
     case TKind::Fault:
         if (end.dropped) return "had an exception dropped by Wine: " + FaultText(end);
-        if (end.exit && *end.exit == end.code && Own(end))
-            return "ended with exit code " + Hex(*end.exit) + " by its own fault policy, after " + FaultText(end);
+        // Velmora's fault policy ends it with the fault's own code, as Wine does a program that has
+        // no handler when no debugger is set: the line says so, not which of them it was.
+        if (end.exit && *end.exit == end.code)
+            return "ended with exit code " + Hex(*end.exit) + ", the fault's own, after " + FaultText(end);
         if (end.exit) return "ended with exit code " + Hex(*end.exit) + " after " + FaultText(end);
         return "raised " + FaultText(end);
     case TKind::Exit:

@@ -35,7 +35,7 @@ struct TEnd {
 };
 
 // What a person reads: "had an exception dropped by Wine: access violation (0xc0000005) at
-// user32.dll+0x2d8f6", "ended with exit code 0xc0000005 by its own fault policy, after ...".
+// user32.dll+0x2d8f6", "ended with exit code 0xc0000005, the fault's own, after ...".
 std::string Describe(const TEnd& end);
 // The same death is the same signature: the kind, and for a fault its code, module and offset (a C++
 // exception by its code alone); for a hang the module its thread was in; for an exit its code; for
