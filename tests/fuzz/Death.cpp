@@ -1,6 +1,7 @@
 #include "tests/fuzz/Death.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,7 +222,8 @@ std::uint64_t ImageSize(const std::wstring& path) {
     return size;
 }
 
-// A path as Wine's debug channels print it, L"C:\\windows\\..." with \xNNNN for other letters.
+// A path as Wine's debug channels print it: L"C:\\windows\\...", a backslash doubled, and each
+// UTF-16 unit outside printable ASCII as a backslash and four hex digits (\5f52 for 归).
 std::wstring UnescapedPath(const std::string& quoted) {
     std::wstring path;
     for (std::size_t i = 0; i < quoted.size(); ++i) {
@@ -229,13 +231,16 @@ std::wstring UnescapedPath(const std::string& quoted) {
             path += static_cast<wchar_t>(static_cast<unsigned char>(quoted[i]));
             continue;
         }
-        const char next = quoted[++i];
-        if (next == 'x' && i + 4 < quoted.size()) {
+        if (i + 4 < quoted.size() && std::all_of(quoted.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                 quoted.begin() + static_cast<std::ptrdiff_t>(i) + 5, [](char c) {
+                                                     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                                                 })) {
             path += static_cast<wchar_t>(std::strtoul(quoted.substr(i + 1, 4).c_str(), nullptr, 16));
             i += 4;
-        } else {
-            path += static_cast<wchar_t>(next == 'n' ? '\n' : next == 't' ? '\t' : next);
+            continue;
         }
+        const char next = quoted[++i];
+        path += static_cast<wchar_t>(next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : next);
     }
     return path;
 }
