@@ -25,6 +25,11 @@ constexpr int kHarderTries = 5;
 // least kSureOf times in kCloserTries for a death not shared to fail the run.
 constexpr int kCloserTries = 10;
 constexpr int kSureOf = 8;
+// Delta debugging a death that takes its moment can take hundreds of fresh processes, and on a
+// busy machine longer than a part may run: after this many it keeps the smallest set found so far,
+// which still does the death twice in a row. A count, not a time, so that a seed judges the same
+// on any machine.
+constexpr int kMinimalTries = 160;
 
 }  // namespace
 
@@ -153,14 +158,16 @@ std::vector<int> Culprits(const std::wstring& exe, const std::vector<TMessage>& 
 // a set that does it only now and then.
 std::vector<int> Minimal(const std::wstring& exe, const std::vector<TMessage>& stream, std::vector<int> indices,
                          const TEnd& like) {
+    int tries = 0;
     auto kills = [&](const std::vector<int>& some) {
+        tries += 2;
         return Kills(exe, stream, some, like) && Kills(exe, stream, some, like);
     };
     std::size_t parts = 2;
-    while (indices.size() >= 2) {
+    while (indices.size() >= 2 && tries < kMinimalTries) {
         const std::size_t chunk = (indices.size() + parts - 1) / parts;
         bool reduced = false;
-        for (std::size_t start = 0; start < indices.size() && !reduced; start += chunk) {
+        for (std::size_t start = 0; start < indices.size() && !reduced && tries < kMinimalTries; start += chunk) {
             std::vector<int> rest(indices.begin(), indices.begin() + static_cast<std::ptrdiff_t>(start));
             rest.insert(rest.end(),
                         indices.begin() + static_cast<std::ptrdiff_t>(std::min(indices.size(), start + chunk)),
@@ -172,7 +179,7 @@ std::vector<int> Minimal(const std::wstring& exe, const std::vector<TMessage>& s
             }
         }
         if (reduced) continue;
-        if (parts >= indices.size()) break;
+        if (parts >= indices.size() || tries >= kMinimalTries) break;
         parts = std::min(indices.size(), parts * 2);
     }
     return indices;
