@@ -263,13 +263,15 @@ TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const st
     if (own) {
         // Velmora's own code: a failure whatever the window by hand does. The fewest messages that do
         // it are still found, for the person who mends it.
-        if (verdict.culprits.size() > 2) verdict.culprits = Minimal(velmora, stream, verdict.culprits, death.end);
+        if (verdict.culprits.size() > 2 && death.end.kind != TKind::Hang)
+            verdict.culprits = Minimal(velmora, stream, verdict.culprits, death.end);
         verdict.status = TStatus::Own;
         verdict.how = "VELMORA'S OWN: " + *own;
         return verdict;
     }
     TTheirs hand = TheirEnd(byHand, stream, verdict.culprits, death.end);
-    if (!hand.same && verdict.culprits.size() > 2) {
+    // A hang's every try waits over half a minute: its tail is judged as found.
+    if (!hand.same && verdict.culprits.size() > 2 && death.end.kind != TKind::Hang) {
         verdict.culprits = Minimal(velmora, stream, verdict.culprits, death.end);
         hand = TheirEnd(byHand, stream, verdict.culprits, death.end);
     }
