@@ -343,7 +343,6 @@ TEST_F(Velmora, ShareThePictureFromEveryMenuAndHand) {
         ASSERT_EQ(picture.size(), static_cast<std::size_t>(client.right) * static_cast<std::size_t>(client.bottom));
         RECT onScreen = client;
         MapWindowPoints(app.Form(), nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
-        const std::vector<std::uint32_t> screen = ScreenPixels(onScreen);
         // Where the caret is now, in the form's client pixels.
         GUITHREADINFO gui{};
         gui.cbSize = sizeof gui;
@@ -352,15 +351,26 @@ TEST_F(Velmora, ShareThePictureFromEveryMenuAndHand) {
             caret = gui.rcCaret;
             MapWindowPoints(gui.hwndCaret, app.Form(), reinterpret_cast<POINT*>(&caret), 2);
         }
+        std::vector<std::uint32_t> screen;
         std::size_t differ = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const std::size_t i =
-                    static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-                const bool inCaret = x >= caret.left && x < caret.right && y >= caret.top && y < caret.bottom;
-                differ += !inCaret && picture[i] != screen[i];
+        auto compare = [&] {
+            screen = ScreenPixels(onScreen);
+            differ = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const std::size_t i =
+                        static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+                    const bool inCaret = x >= caret.left && x < caret.right && y >= caret.top && y < caret.bottom;
+                    differ += !inCaret && picture[i] != screen[i];
+                }
             }
-        }
+            return differ == 0;
+        };
+        // Where the menu was, the screen shows the window again once the form has repainted it, a
+        // moment after the menu closed (on a busy machine a long one); the picture needs no repaint.
+        std::string seen;
+        WaitUntil(
+            compare, 5000, [&] { return std::to_string(differ) + " pixels differ"; }, seen);
         EXPECT_EQ(differ, 0u) << "pixels of the picture that the screen shows otherwise";
         const std::wstring name = L"share-picture-" + std::to_wstring(app.Dpi()) + L"dpi";
         EXPECT_TRUE(WritePixelsPng(name + L".png", width, height, picture));
