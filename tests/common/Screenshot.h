@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,11 +78,11 @@ inline bool WritePng(const std::wstring& path, int width, int height, const std:
     return std::fclose(out) == 0 && ok;
 }
 
-// The window's rectangle on the screen, frame and title bar included.
-inline bool WriteWindowPng(HWND wnd, const std::wstring& path) {
-    RECT outer;
-    GetWindowRect(wnd, &outer);
-    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+// The screen's pixels in a rectangle, as 0x00RRGGBB, top row first; empty if they cannot be read.
+inline std::vector<std::uint32_t> ScreenPixels(const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return {};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
@@ -89,20 +90,34 @@ inline bool WriteWindowPng(HWND wnd, const std::wstring& path) {
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, outer.left, outer.top, SRCCOPY);
-    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<std::uint8_t> rgb(pixels * 3);
-    const auto* bgra = static_cast<const std::uint8_t*>(bits);
-    for (std::size_t i = 0; bgra && i < pixels; ++i) {
-        rgb[i * 3] = bgra[i * 4 + 2];
-        rgb[i * 3 + 1] = bgra[i * 4 + 1];
-        rgb[i * 3 + 2] = bgra[i * 4];
-    }
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    if (bits)
+        std::memcpy(pixels.data(), bits, pixels.size() * 4);
+    else
+        pixels.clear();
+    for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
     SelectObject(memory, previous);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    return bgra && WritePng(path, width, height, rgb);
+    return pixels;
+}
+
+// Pixels as 0x00RRGGBB, top row first, as a PNG file.
+inline bool WritePixelsPng(const std::wstring& path, int width, int height, const std::vector<std::uint32_t>& pixels) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(pixels.size() * 3);
+    for (std::uint32_t pixel : pixels)
+        rgb.insert(rgb.end(), {std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8), std::uint8_t(pixel)});
+    return !pixels.empty() && WritePng(path, width, height, rgb);
+}
+
+// The window's rectangle on the screen, frame and title bar included.
+inline bool WriteWindowPng(HWND wnd, const std::wstring& path) {
+    RECT outer;
+    GetWindowRect(wnd, &outer);
+    return WritePixelsPng(path, outer.right - outer.left, outer.bottom - outer.top, ScreenPixels(outer));
 }
 
 }  // namespace testing_support

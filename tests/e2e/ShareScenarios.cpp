@@ -60,27 +60,8 @@ std::vector<BYTE> ClipboardDib() {
     return ::testing::AssertionFailure() << "the clipboard holds \"" << seen << "\", not \"" << Utf8(expected) << "\"";
 }
 
-// The screen's pixels in a rectangle, as 0x00RRGGBB, top row first.
-std::vector<std::uint32_t> ScreenPixels(const RECT& area) {
-    const int width = area.right - area.left, height = area.bottom - area.top;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-    GdiFlush();
-    if (bits) std::memcpy(pixels.data(), bits, pixels.size() * 4);
-    for (std::uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
-}
+using testing_support::ScreenPixels;
+using testing_support::WritePixelsPng;
 
 // The rows of the menu drawn in the highlight's colour: the item under the pointer.
 std::pair<int, int> HighlightedRows(HWND menu) {
@@ -309,13 +290,6 @@ std::vector<std::uint32_t> DibPixels(const std::vector<BYTE>& dib, int& width, i
         }
     }
     return pixels;
-}
-
-bool WritePixelsPng(const std::wstring& path, int width, int height, const std::vector<std::uint32_t>& pixels) {
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(pixels.size() * 3);
-    for (std::uint32_t pixel : pixels) rgb.insert(rgb.end(), {BYTE(pixel >> 16), BYTE(pixel >> 8), BYTE(pixel)});
-    return testing_support::WritePng(path, width, height, rgb);
 }
 
 // The picture is the client area as the screen shows it at the same moment, at the window's dpi,
