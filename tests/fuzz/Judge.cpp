@@ -229,6 +229,8 @@ TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const st
     replays = {GetTickCount(), 0, progress};
     TVerdict verdict;
     const auto own = Own(death.end);
+    // A hang's every try waits over half a minute: it keeps the tail it was found by.
+    const bool reducible = death.end.kind != TKind::Hang;
     verdict.culprits = Culprits(velmora, stream, death, kHistoryTries);
     verdict.tries = kHistoryTries;
     if (verdict.culprits.empty() && !own) {
@@ -263,15 +265,14 @@ TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const st
     if (own) {
         // Velmora's own code: a failure whatever the window by hand does. The fewest messages that do
         // it are still found, for the person who mends it.
-        if (verdict.culprits.size() > 2 && death.end.kind != TKind::Hang)
+        if (verdict.culprits.size() > 2 && reducible)
             verdict.culprits = Minimal(velmora, stream, verdict.culprits, death.end);
         verdict.status = TStatus::Own;
         verdict.how = "VELMORA'S OWN: " + *own;
         return verdict;
     }
     TTheirs hand = TheirEnd(byHand, stream, verdict.culprits, death.end);
-    // A hang's every try waits over half a minute: its tail is judged as found.
-    if (!hand.same && verdict.culprits.size() > 2 && death.end.kind != TKind::Hang) {
+    if (!hand.same && verdict.culprits.size() > 2 && reducible) {
         verdict.culprits = Minimal(velmora, stream, verdict.culprits, death.end);
         hand = TheirEnd(byHand, stream, verdict.culprits, death.end);
     }
