@@ -115,7 +115,9 @@ std::string Signature(const TEnd& end) {
     case TKind::LostWindow:
         return "lost-window";
     case TKind::Hang:
-        return "hang:" + (end.place.module.empty() ? std::string("?") : Lower(end.place.module));
+        // Where a spinning thread is sampled is wherever its loop happens to be (gdi32 one time,
+        // kernelbase the next): the same hang is one in the same control.
+        return "hang:" + std::to_string(end.control);
     case TKind::ErrorBox:
         return "error-box:" + end.text;
     }

@@ -38,8 +38,8 @@ struct TEnd {
 // user32.dll+0x2d8f6", "ended with exit code 0xc0000005, the fault's own, after ...".
 std::string Describe(const TEnd& end);
 // The same death is the same signature: the kind, and for a fault its code, module and offset (a C++
-// exception by its code alone); for a hang the module its thread was in; for an exit its code; for
-// an error box its text.
+// exception by its code alone); for a hang the control whose message it left unanswered; for an exit
+// its code; for an error box its text.
 std::string Signature(const TEnd& end);
 // Why the death is the target's own, not the system's, or nothing: a fault in its own image, a C++
 // exception (only the program's code throws one), the run-time's abort, a hang in its own code, an
