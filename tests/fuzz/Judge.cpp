@@ -30,6 +30,7 @@ constexpr int kSureOf = 8;
 // which still does the death twice in a row. A count, not a time, so that a seed judges the same
 // on any machine.
 constexpr int kMinimalTries = 160;
+constexpr int kUnmaskRounds = 3;
 
 }  // namespace
 
@@ -204,11 +205,10 @@ struct TTheirs {
     bool same = false;
     std::optional<TEnd> other;
 };
-TTheirs TheirEnd(const std::wstring& byHand, const std::vector<TMessage>& stream, const std::vector<int>& messages,
-                 const TEnd& like) {
+TTheirs TheirEndBy(const TTry& tryOn, const std::wstring& byHand, const std::vector<int>& messages, const TEnd& like) {
     TTheirs theirs;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto end = EndWith(byHand, stream, messages);
+        const auto end = tryOn(byHand, messages);
         if (end && Signature(*end) == Signature(like)) {
             theirs.same = true;
             return theirs;
@@ -217,9 +217,77 @@ TTheirs TheirEnd(const std::wstring& byHand, const std::vector<TMessage>& stream
     }
     return theirs;
 }
+TTheirs TheirEnd(const std::wstring& byHand, const std::vector<TMessage>& stream, const std::vector<int>& messages,
+                 const TEnd& like) {
+    return TheirEndBy([&](const std::wstring& exe, const std::vector<int>& some) { return EndWith(exe, stream, some); },
+                      byHand, messages, like);
+}
 
 std::string Differently(const TTheirs& theirs) {
     return theirs.other ? "dies of them another way (" + Describe(*theirs.other) + ")" : std::string("survives them");
+}
+
+std::string Numbers(const std::vector<int>& indices) {
+    std::string text;
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        text += (i == 0 ? "#" : i + 1 == indices.size() ? " and #" : ", #") + std::to_string(indices[i]);
+    return text;
+}
+
+}  // namespace
+
+TUnmasked Unmask(const TTry& end, const std::wstring& velmora, const std::wstring& byHand,
+                 const std::vector<int>& culprits, const TEnd& like, const TEnd& other) {
+    TUnmasked unmasked{culprits, {}, false, other};
+    const auto kills = [&](const std::vector<int>& some) {
+        const auto ended = end(velmora, some);
+        return ended && Signature(*ended) == Signature(like);
+    };
+    for (int round = 0; round < kUnmaskRounds && unmasked.other && unmasked.culprits.size() > 1; ++round) {
+        const std::string theirs = Signature(*unmasked.other);
+        const std::vector<int>& now = unmasked.culprits;
+        // The shortest beginning of them it dies of that way, by its length: at most all of them.
+        std::size_t low = 1, high = now.size();
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            const auto ended =
+                end(byHand, std::vector<int>(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(middle)));
+            if (ended && Signature(*ended) == theirs)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        std::vector<int> rest = now;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(low - 1));
+        // A message Velmora's death needs stays, and with it the window by hand's other death.
+        if (!velmora.empty() && (!kills(rest) || !kills(rest))) break;
+        unmasked.taken.push_back(now[low - 1]);
+        unmasked.culprits = std::move(rest);
+        const TTheirs hand = TheirEndBy(end, byHand, unmasked.culprits, like);
+        unmasked.same = hand.same;
+        unmasked.other = hand.other;
+        if (hand.same) break;
+    }
+    return unmasked;
+}
+
+namespace {
+
+// Unmask in the judge: the messages and the window by hand's answer become what is left of them,
+// and the text says what was taken out, for any verdict that follows.
+std::string Unmasked(const std::vector<TMessage>& stream, const std::wstring& velmora, const std::wstring& byHand,
+                     std::vector<int>& messages, const TEnd& like, TTheirs& hand) {
+    if (hand.same || !hand.other) return {};
+    const TUnmasked unmasked =
+        Unmask([&](const std::wstring& exe, const std::vector<int>& some) { return EndWith(exe, stream, some); },
+               velmora, byHand, messages, like, *hand.other);
+    if (unmasked.taken.empty()) return {};
+    const std::string without =
+        ", without " + Numbers(unmasked.taken) + ", of which it died another way first (" + Describe(*hand.other) + ")";
+    messages = unmasked.culprits;
+    hand.same = unmasked.same;
+    hand.other = unmasked.other;
+    return without;
 }
 
 }  // namespace
@@ -249,15 +317,16 @@ TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const st
         verdict.culprits = Culprits(velmora, stream, death, kHarderTries);
         verdict.tries += kHarderTries;
         if (verdict.culprits.empty()) {
-            const std::vector<int> history = Span(death.started, death.index);
-            const TTheirs hand = TheirEnd(byHand, stream, history, death.end);
+            std::vector<int> history = Span(death.started, death.index);
+            TTheirs hand = TheirEnd(byHand, stream, history, death.end);
+            const std::string without = Unmasked(stream, L"", byHand, history, death.end, hand);
             if (hand.same) {
                 verdict.status = TStatus::Shared;
-                verdict.how = "a fresh window by hand sent its whole history dies the same way";
+                verdict.how = "a fresh window by hand sent its whole history dies the same way" + without;
             } else {
                 verdict.status = TStatus::Look;
                 verdict.how = "the window by hand never died there (sent its whole history, it " + Differently(hand) +
-                              "): for a person to look at";
+                              without + "): for a person to look at";
             }
             return verdict;
         }
@@ -276,9 +345,10 @@ TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const st
         verdict.culprits = Minimal(velmora, stream, verdict.culprits, death.end);
         hand = TheirEnd(byHand, stream, verdict.culprits, death.end);
     }
+    const std::string without = Unmasked(stream, velmora, byHand, verdict.culprits, death.end, hand);
     if (hand.same) {
         verdict.status = TStatus::Shared;
-        verdict.how = "a fresh window by hand dies of them the same way";
+        verdict.how = "a fresh window by hand dies of them the same way" + without;
         return verdict;
     }
     // No verdict by luck: both programs are tried closer, and the window by hand is held to it
@@ -296,18 +366,18 @@ TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const st
                                std::to_string(kCloserTries) + ", a fresh window by hand ";
     if (theirs) {
         verdict.status = TStatus::Shared;
-        verdict.how =
-            counts + std::to_string(theirs) + " times in " + std::to_string(kCloserTries + 3) + " the same way";
+        verdict.how = counts + std::to_string(theirs) + " times in " + std::to_string(kCloserTries + 3) +
+                      " the same way" + without;
         return verdict;
     }
     if (ours < kSureOf) {
         verdict.status = TStatus::Look;
-        verdict.how = counts + "never in " + std::to_string(kCloserTries + 3) + " (it " + Differently(hand) +
+        verdict.how = counts + "never in " + std::to_string(kCloserTries + 3) + " (it " + Differently(hand) + without +
                       "): too seldom to tell, for a person to look at";
         return verdict;
     }
     verdict.status = TStatus::NotShared;
-    verdict.how = counts + "never in " + std::to_string(kCloserTries + 3) + " (it " + Differently(hand) + ")";
+    verdict.how = counts + "never in " + std::to_string(kCloserTries + 3) + " (it " + Differently(hand) + without + ")";
     if (LeavesHeapCorrupt(byHand, stream, verdict.culprits)) verdict.how += ", though they leave its heap corrupt";
     verdict.how += ": NOT SHARED";
     return verdict;

@@ -39,6 +39,25 @@ std::optional<TEnd> EndOf(const std::wstring& exe, const std::vector<TMessage>& 
 
 enum class TStatus { Shared, NotShared, Own, Look };
 
+// How a fresh process of the exe ends when sent these messages of the stream: its death, or
+// nothing if it lives.
+using TTry = std::function<std::optional<TEnd>(const std::wstring& exe, const std::vector<int>& indices)>;
+
+// The window by hand, written plainly, can die of one of Velmora's messages another way first (of
+// a fault Velmora's layer refuses), and so never reach what kills Velmora. The message that death
+// starts at (the last of the shortest beginning of the messages it dies of that way) is taken out,
+// where Velmora still dies of the rest the same way twice, and the window by hand is asked again:
+// three fresh ones, as before. At most three such messages are taken out. A death that did not come
+// again on a fresh Velmora is judged by its place: there `velmora` is empty and is not asked.
+struct TUnmasked {
+    std::vector<int> culprits;  // what is left
+    std::vector<int> taken;     // the messages taken out, in the order they were
+    bool same = false;          // a window by hand died of what is left the same way as velmora
+    std::optional<TEnd> other;  // else its first other death of it, if it died
+};
+TUnmasked Unmask(const TTry& end, const std::wstring& velmora, const std::wstring& byHand,
+                 const std::vector<int>& culprits, const TEnd& like, const TEnd& other);
+
 // A death of Velmora's, judged: the fewest messages of the stream found to do it again (none if it
 // does not come again on a fresh process), and what follows.
 struct TVerdict {

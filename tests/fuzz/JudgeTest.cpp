@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/Death.h"
+#include "tests/fuzz/Judge.h"
+
+namespace {
+
+using fuzz::TEnd;
+using fuzz::TKind;
+
+TEnd FaultAt(const char* module, std::uint64_t offset, DWORD code) {
+    TEnd end;
+    end.kind = TKind::Fault;
+    end.code = code;
+    end.dropped = true;
+    end.place.module = module;
+    end.place.offset = offset;
+    return end;
+}
+const TEnd kGdi = FaultAt("gdi32.dll", 0x48b39, 0xc0000005);
+const TEnd kDivision = FaultAt("comctl32.dll", 0x22f4b, 0xc0000094);
+
+bool Holds(const std::vector<int>& sent, int message) {
+    return std::find(sent.begin(), sent.end(), message) != sent.end();
+}
+
+// Two programs as the judge sees them, each a rule over the messages it is sent: velmora dies at
+// gdi32 of the ones it needs; the window by hand dies first of any of `masks` (a fault velmora's
+// layer refuses), else at gdi32 where `theyShare`.
+struct TPrograms {
+    std::vector<int> needs;
+    std::vector<int> masks;
+    bool theyShare = true;
+    int tries = 0;
+
+    std::optional<TEnd> EndOf(const std::wstring& exe, const std::vector<int>& sent) {
+        ++tries;
+        const bool fatal = std::all_of(needs.begin(), needs.end(), [&](int i) { return Holds(sent, i); });
+        if (exe == L"velmora") return fatal ? std::optional<TEnd>(kGdi) : std::nullopt;
+        if (std::any_of(masks.begin(), masks.end(), [&](int i) { return Holds(sent, i); })) return kDivision;
+        return fatal && theyShare ? std::optional<TEnd>(kGdi) : std::nullopt;
+    }
+};
+
+TEST(Unmask, TakesOutWhatTheWindowByHandDiedOfFirst) {
+    struct TCase {
+        const char* name;
+        TPrograms programs;
+        std::vector<int> culprits;
+        std::vector<int> left, taken;
+        bool same;
+        bool diesAnotherWay;
+        bool byPlace = false;  // a death that did not come again: velmora is not asked
+    };
+    const std::vector<TCase> cases = {
+        {"one that masks", {{10, 20, 30}, {15}}, {10, 15, 20, 30}, {10, 20, 30}, {15}, true, false},
+        {"two that mask", {{10, 20, 30}, {15, 25}}, {10, 15, 20, 25, 30}, {10, 20, 30}, {15, 25}, true, false},
+        {"the first of them masks", {{20, 30}, {10}}, {10, 20, 30}, {20, 30}, {10}, true, false},
+        // Velmora needs it too: it stays, and so does the other death.
+        {"one velmora needs", {{10, 15, 20, 30}, {15}}, {10, 15, 20, 30}, {10, 15, 20, 30}, {}, false, true},
+        // Unmasked, the window by hand survives: the judge goes on with what is left.
+        {"one that masks, then it survives",
+         {{10, 20, 30}, {15}, false},
+         {10, 15, 20, 30},
+         {10, 20, 30},
+         {15},
+         false,
+         false},
+        {"one velmora needs, judged by its place",
+         {{10, 15, 20, 30}, {15}},
+         {10, 15, 20, 30},
+         {10, 20, 30},
+         {15},
+         false,
+         false,
+         true},
+        {"more than three that mask",
+         {{10, 20}, {11, 12, 13, 14}},
+         {10, 11, 12, 13, 14, 20},
+         {10, 14, 20},
+         {11, 12, 13},
+         false,
+         true},
+    };
+    for (const TCase& c : cases) {
+        TPrograms programs = c.programs;
+        const fuzz::TUnmasked unmasked = fuzz::Unmask(
+            [&](const std::wstring& exe, const std::vector<int>& sent) { return programs.EndOf(exe, sent); },
+            c.byPlace ? L"" : L"velmora", L"byhand", c.culprits, kGdi, kDivision);
+        EXPECT_EQ(unmasked.culprits, c.left) << c.name;
+        EXPECT_EQ(unmasked.taken, c.taken) << c.name;
+        EXPECT_EQ(unmasked.same, c.same) << c.name;
+        EXPECT_EQ(unmasked.other.has_value(), c.diesAnotherWay) << c.name;
+        if (unmasked.other) {
+            EXPECT_EQ(fuzz::Signature(*unmasked.other), fuzz::Signature(kDivision)) << c.name;
+        }
+        // A bisection each round, two tries of velmora and three windows by hand: never one try a message.
+        EXPECT_LE(programs.tries, 3 * (3 + 2 + 3)) << c.name;
+    }
+}
+
+// A spinning thread is caught wherever its loop is: the same hang is the one in the same control.
+TEST(Signature, KnowsAHangByItsControl) {
+    TEnd gdi, kernelbase, other;
+    gdi.kind = kernelbase.kind = other.kind = TKind::Hang;
+    gdi.place.module = "gdi32.dll";
+    kernelbase.place.module = other.place.module = "kernelbase.dll";
+    gdi.control = kernelbase.control = 7;
+    other.control = 8;
+    EXPECT_EQ(fuzz::Signature(gdi), fuzz::Signature(kernelbase));
+    EXPECT_NE(fuzz::Signature(kernelbase), fuzz::Signature(other));
+}
+
+}  // namespace
