@@ -25,6 +25,10 @@ constexpr int kHarderTries = 5;
 // least kSureOf times in kCloserTries for a death not shared to fail the run.
 constexpr int kCloserTries = 10;
 constexpr int kSureOf = 8;
+// Before such a death fails the run, the window by hand gets this many more: a death that takes its
+// moment can strike it one time in ten (seed 3's gdi32 death after a posted WM_PRINTCLIENT: once
+// in 13, 3 in 13, and in one busy run never in 13 while velmora died 8 times in 10).
+constexpr int kTheirLastTries = 20;
 // Delta debugging a death that takes its moment can take hundreds of fresh processes, and on a
 // busy machine longer than a part may run: after this many it keeps the smallest set found so far,
 // which still does the death twice in a row. A count, not a time, so that a seed judges the same
@@ -353,31 +357,37 @@ TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const st
     }
     // No verdict by luck: both programs are tried closer, and the window by hand is held to it
     // only where velmora dies of the messages nearly every time.
-    int ours = 0, theirs = 0;
-    for (int attempt = 0; attempt < kCloserTries; ++attempt) {
-        ours += Kills(velmora, stream, verdict.culprits, death.end);
+    int ours = 0, theirs = 0, theirTries = 3;
+    const auto tryTheirs = [&] {
+        ++theirTries;
         const auto end = EndWith(byHand, stream, verdict.culprits);
         if (end && Signature(*end) == Signature(death.end))
             ++theirs;
         else if (end && !hand.other)
             hand.other = end;
+    };
+    for (int attempt = 0; attempt < kCloserTries; ++attempt) {
+        ours += Kills(velmora, stream, verdict.culprits, death.end);
+        tryTheirs();
     }
+    if (!theirs && ours >= kSureOf)
+        for (int attempt = 0; attempt < kTheirLastTries && !theirs; ++attempt) tryTheirs();
     const std::string counts = "velmora dies of them " + std::to_string(ours) + " times in " +
                                std::to_string(kCloserTries) + ", a fresh window by hand ";
+    const std::string tried = " in " + std::to_string(theirTries);
     if (theirs) {
         verdict.status = TStatus::Shared;
-        verdict.how = counts + std::to_string(theirs) + " times in " + std::to_string(kCloserTries + 3) +
-                      " the same way" + without;
+        verdict.how = counts + std::to_string(theirs) + " times" + tried + " the same way" + without;
         return verdict;
     }
     if (ours < kSureOf) {
         verdict.status = TStatus::Look;
-        verdict.how = counts + "never in " + std::to_string(kCloserTries + 3) + " (it " + Differently(hand) + without +
+        verdict.how = counts + "never" + tried + " (it " + Differently(hand) + without +
                       "): too seldom to tell, for a person to look at";
         return verdict;
     }
     verdict.status = TStatus::NotShared;
-    verdict.how = counts + "never in " + std::to_string(kCloserTries + 3) + " (it " + Differently(hand) + without + ")";
+    verdict.how = counts + "never" + tried + " (it " + Differently(hand) + without + ")";
     if (LeavesHeapCorrupt(byHand, stream, verdict.culprits)) verdict.how += ", though they leave its heap corrupt";
     verdict.how += ": NOT SHARED";
     return verdict;
