@@ -286,7 +286,7 @@ std::string Unmasked(const std::vector<TMessage>& stream, const std::wstring& ve
         Unmask([&](const std::wstring& exe, const std::vector<int>& some) { return EndWith(exe, stream, some); },
                velmora, byHand, messages, like, *hand.other);
     if (unmasked.taken.empty()) return {};
-    const std::string without =
+    std::string without =
         ", without " + Numbers(unmasked.taken) + ", of which it died another way first (" + Describe(*hand.other) + ")";
     messages = unmasked.culprits;
     hand.same = unmasked.same;
