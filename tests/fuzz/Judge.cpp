@@ -263,8 +263,10 @@ TUnmasked Unmask(const TTry& end, const std::wstring& velmora, const std::wstrin
         }
         std::vector<int> rest = now;
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(low - 1));
-        // A message Velmora's death needs stays, and with it the window by hand's other death.
-        if (!velmora.empty() && (!kills(rest) || !kills(rest))) break;
+        // A message Velmora's death needs stays, and with it the window by hand's other death. One
+        // death the same way without it shows it is not needed (the closer tries that follow count
+        // how often velmora dies of what is left).
+        if (!velmora.empty() && !kills(rest) && !kills(rest)) break;
         unmasked.taken.push_back(now[low - 1]);
         unmasked.culprits = std::move(rest);
         const TTheirs hand = TheirEndBy(end, byHand, unmasked.culprits, like);

@@ -46,7 +46,7 @@ using TTry = std::function<std::optional<TEnd>(const std::wstring& exe, const st
 // The window by hand, written plainly, can die of one of Velmora's messages another way first (of
 // a fault Velmora's layer refuses), and so never reach what kills Velmora. The message that death
 // starts at (the last of the shortest beginning of the messages it dies of that way) is taken out,
-// where Velmora still dies of the rest the same way twice, and the window by hand is asked again:
+// where Velmora still dies of the rest the same way (once in two tries), and the window by hand is asked again:
 // three fresh ones, as before. At most three such messages are taken out. A death that did not come
 // again on a fresh Velmora is judged by its place: there `velmora` is empty and is not asked.
 struct TUnmasked {

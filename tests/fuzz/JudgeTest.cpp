@@ -36,12 +36,14 @@ struct TPrograms {
     std::vector<int> needs;
     std::vector<int> masks;
     bool theyShare = true;
-    int tries = 0;
+    int velmoraEvery = 1;  // velmora dies of them only on every this many tries (its death takes a moment)
+    int tries = 0, velmoraTries = 0;
 
     std::optional<TEnd> EndOf(const std::wstring& exe, const std::vector<int>& sent) {
         ++tries;
         const bool fatal = std::all_of(needs.begin(), needs.end(), [&](int i) { return Holds(sent, i); });
-        if (exe == L"velmora") return fatal ? std::optional<TEnd>(kGdi) : std::nullopt;
+        if (exe == L"velmora")
+            return fatal && ++velmoraTries % velmoraEvery == 0 ? std::optional<TEnd>(kGdi) : std::nullopt;
         if (std::any_of(masks.begin(), masks.end(), [&](int i) { return Holds(sent, i); })) return kDivision;
         return fatal && theyShare ? std::optional<TEnd>(kGdi) : std::nullopt;
     }
@@ -70,6 +72,14 @@ TEST(Unmask, TakesOutWhatTheWindowByHandDiedOfFirst) {
          {10, 20, 30},
          {15},
          false,
+         false},
+        // One death the same way without it is enough to show velmora does not need it.
+        {"one that masks, velmora dying one time in two",
+         {{10, 20, 30}, {15}, true, 2},
+         {10, 15, 20, 30},
+         {10, 20, 30},
+         {15},
+         true,
          false},
         {"one velmora needs, judged by its place",
          {{10, 15, 20, 30}, {15}},
