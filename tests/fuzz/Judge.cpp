@@ -221,10 +221,13 @@ TTheirs TheirEndBy(const TTry& tryOn, const std::wstring& byHand, const std::vec
     }
     return theirs;
 }
+// Tries on fresh processes of the stream's messages, as Unmask and TheirEndBy take them.
+TTry TriesOf(const std::vector<TMessage>& stream) {
+    return [&stream](const std::wstring& exe, const std::vector<int>& some) { return EndWith(exe, stream, some); };
+}
 TTheirs TheirEnd(const std::wstring& byHand, const std::vector<TMessage>& stream, const std::vector<int>& messages,
                  const TEnd& like) {
-    return TheirEndBy([&](const std::wstring& exe, const std::vector<int>& some) { return EndWith(exe, stream, some); },
-                      byHand, messages, like);
+    return TheirEndBy(TriesOf(stream), byHand, messages, like);
 }
 
 std::string Differently(const TTheirs& theirs) {
@@ -284,9 +287,7 @@ namespace {
 std::string Unmasked(const std::vector<TMessage>& stream, const std::wstring& velmora, const std::wstring& byHand,
                      std::vector<int>& messages, const TEnd& like, TTheirs& hand) {
     if (hand.same || !hand.other) return {};
-    const TUnmasked unmasked =
-        Unmask([&](const std::wstring& exe, const std::vector<int>& some) { return EndWith(exe, stream, some); },
-               velmora, byHand, messages, like, *hand.other);
+    const TUnmasked unmasked = Unmask(TriesOf(stream), velmora, byHand, messages, like, *hand.other);
     if (unmasked.taken.empty()) return {};
     std::string without =
         ", without " + Numbers(unmasked.taken) + ", of which it died another way first (" + Describe(*hand.other) + ")";
