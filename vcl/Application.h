@@ -69,4 +69,9 @@ private:
 
 extern TApplication* Application;
 
+// What the message loop does with each message it takes from the queue: a key pressed goes first
+// to the control it was pressed in (its OnKeyDown), then Tab and the other dialog keys to the
+// form, and the rest is translated and dispatched.
+void ProcessMessage(MSG& msg) noexcept;
+
 }  // namespace vcl

@@ -20,6 +20,13 @@ public:
 
 using TNotifyEvent = std::function<void(TObject& sender)>;
 
+// The shift keys held with a key, and whether the key is held down and this is the system's
+// repeat of it rather than a new press.
+using TShiftState = unsigned;
+inline constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssRepeat = 8;
+// A key pressed: `key` is its virtual-key code; a handler that takes the key sets it to 0.
+using TKeyEvent = std::function<void(TObject& sender, unsigned short& key, TShiftState shift)>;
+
 // A component owns the components created with it as owner and destroys them, last created
 // first, before itself.
 class TComponent : public TObject {

@@ -173,7 +173,23 @@ LRESULT TWinControl::DefaultProc(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     return DefSubclassProc(handle_, msg, wp, lp);
 }
 
+bool TWinControl::KeyDown(WPARAM key, LPARAM flags) noexcept {
+    // A virtual-key code is a byte; another program may post any number.
+    if (!OnKeyDown || composing_ || key > 0xFF) return false;
+    const TShiftState shift = (GetKeyState(VK_SHIFT) < 0 ? ssShift : 0) | (GetKeyState(VK_CONTROL) < 0 ? ssCtrl : 0) |
+                              (GetKeyState(VK_MENU) < 0 ? ssAlt : 0) | ((HIWORD(flags) & KF_REPEAT) ? ssRepeat : 0);
+    auto code = static_cast<unsigned short>(key);
+    InvokeEvent([&] { OnKeyDown(*this, code, shift); });
+    return code == 0;
+}
+
 LRESULT TWinControl::Dispatch(UINT msg, WPARAM wp, LPARAM lp) noexcept {
+    // The messages Windows sends while an input method composes in the window: from the first
+    // letter to the key that confirms or cancels them. The focus going away ends it too.
+    if (msg == WM_IME_STARTCOMPOSITION)
+        composing_ = true;
+    else if (msg == WM_IME_ENDCOMPOSITION || msg == WM_KILLFOCUS)
+        composing_ = false;
     try {
         return WndProc(msg, wp, lp);
     } catch (...) {

@@ -66,6 +66,16 @@ public:
     HWND Handle() const noexcept { return handle_; }
     TWinControl* AsWinControl() noexcept override { return this; }
 
+    // A key pressed while the control has the focus, before the form's dialog keys (Tab) and the
+    // control's own use of it. A key the handler takes (sets to 0) goes no further: the control
+    // neither acts on it nor types its character.
+    TKeyEvent OnKeyDown;
+    // Raises OnKeyDown for a WM_KEYDOWN of the control's (what the message loop calls); whether the
+    // handler took the key. While an input method composes in the control its keys are the input
+    // method's, and none is raised: the Enter that confirms what was composed is the method's. (A
+    // key the method takes for itself Windows hands on as VK_PROCESSKEY, whatever key it was.)
+    bool KeyDown(WPARAM key, LPARAM flags) noexcept;
+
     std::wstring Text() const;
     virtual void SetText(std::wstring_view text);
 
@@ -147,6 +157,7 @@ private:
     void Bind(HWND wnd) noexcept;
     HWND handle_ = nullptr;
     bool subclassed_ = false;
+    bool composing_ = false;   // an input method's composition is open in the window
     HFONT ownFont_ = nullptr;  // the form's
 };
 
