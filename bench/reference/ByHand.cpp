@@ -298,6 +298,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     UpdateWindow(form);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // Enter in a name field presses, once a press; never translated, so it does not beep.
+        const HWND edit1 = GetDlgItem(form, kEdit1), edit2 = GetDlgItem(form, kEdit2);
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && (msg.hwnd == edit1 || msg.hwnd == edit2)) {
+            if (!(HIWORD(msg.lParam) & KF_REPEAT)) Press(form);
+            continue;
+        }
         if (IsDialogMessageW(form, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
