@@ -291,6 +291,12 @@ void Key(WORD vk, std::initializer_list<WORD> modifiers) {
     Send(inputs);
 }
 
+void KeyTransition(WORD vk, bool down, bool extended) {
+    const DWORD flags = (down ? 0 : KEYEVENTF_KEYUP) | (extended ? KEYEVENTF_EXTENDEDKEY : 0);
+    std::vector<INPUT> inputs{KeyInput(vk, static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)), flags)};
+    Send(inputs);
+}
+
 void Click(HWND control) {
     RECT rect;
     GetWindowRect(control, &rect);

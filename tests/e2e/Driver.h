@@ -168,6 +168,8 @@ private:
 void MovePointerOnce();
 void Type(const std::wstring& text);
 void Key(WORD vk, std::initializer_list<WORD> modifiers = {});
+// One key going down or up; an extended key is one of the keypad's Enter, the arrows' block, ...
+void KeyTransition(WORD vk, bool down, bool extended = false);
 void Click(HWND control);
 void Paste(const std::wstring& text);  // through the clipboard and Ctrl+V
 // Types the text into the field that has the focus and waits until the field has had every key of

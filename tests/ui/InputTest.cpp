@@ -1,5 +1,7 @@
 // Focus and keys, in-process: the tab order, Enter and Esc, the fields' limits and word breaks,
 // and the button, which clicks on release over it only.
+#include <commctrl.h>
+
 #include "tests/ui/MainWindow.h"
 
 namespace {
@@ -33,33 +35,107 @@ TEST_F(MainWindow, OnlyTheProgramItselfSetsAWordBreakProcedure) {
     }
 }
 
-// No default button and no cancel button: Enter and Esc, as the message loop hands them to the
-// dialog manager from either field, press nothing, close nothing and leave the focus where it is.
-TEST_F(MainWindow, EnterAndEscInAFieldPressNothing) {
+// A key as the keyboard puts it in the queue, handed to the program's loop: its character, if the
+// loop translates it, comes after it in the queue, and is handled too.
+void KeyDownAsTheQueueHasIt(HWND field, WPARAM key, LPARAM flags) {
+    MSG msg{field, WM_KEYDOWN, key, flags, 0, {}};
+    vcl::ProcessMessage(msg);
+}
+
+// What reached a window while this lived: each message's number, and a WM_CHAR's character.
+class TMessageSpy {
+public:
+    explicit TMessageSpy(HWND wnd) : wnd_(wnd) { SetWindowSubclass(wnd_, &Spy, 7, reinterpret_cast<DWORD_PTR>(this)); }
+    ~TMessageSpy() { RemoveWindowSubclass(wnd_, &Spy, 7); }
+    TMessageSpy(const TMessageSpy&) = delete;
+    TMessageSpy& operator=(const TMessageSpy&) = delete;
+    std::vector<WPARAM> chars;
+
+private:
+    static LRESULT CALLBACK Spy(HWND wnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+        if (msg == WM_CHAR) reinterpret_cast<TMessageSpy*>(self)->chars.push_back(wp);
+        return DefSubclassProc(wnd, msg, wp, lp);
+    }
+    HWND wnd_;
+};
+
+// Enter in either field is the button's click: the main key and the keypad's (an extended key),
+// with the focus and the caret left where they were, and no character typed (which would beep). A
+// held key's repeats and an input method's keys press nothing; Esc neither presses nor closes.
+TEST_F(MainWindow, EnterInAFieldPressesOncePerPressAndEscNothing) {
     bool closed = false;
     form->OnClose = [&](vcl::TObject&, vcl::TCloseAction&) { closed = true; };
-    for (HWND field : {form->FlatEdit1->Handle(), form->FlatEdit2->Handle()}) {
-        SetFocus(field);
-        for (WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
-            for (const UINT message : {UINT{WM_KEYDOWN}, UINT{WM_CHAR}, UINT{WM_KEYUP}}) {
-                MSG msg{field,
-                        message,
-                        message == WM_CHAR ? (key == VK_RETURN ? WPARAM{L'\r'} : WPARAM{0x1B}) : key,
-                        message == WM_KEYUP ? LPARAM{static_cast<LONG>(0xC01C0001)} : LPARAM{0x001C0001},
-                        0,
-                        {}};
-                if (!IsDialogMessageW(form->Handle(), &msg)) {
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                }
-            }
+    int clicks = 0;
+    const vcl::TNotifyEvent click = form->FlatButton1->OnClick;
+    form->FlatButton1->OnClick = [&](vcl::TObject& sender) {
+        ++clicks;
+        click(sender);
+    };
+    constexpr LPARAM kEnter = 0x001C0001, kKeypadEnter = 0x011C0001, kHeld = 0x401C0001, kEsc = 0x00010001;
+    struct Case {
+        const char* what;
+        WPARAM key;
+        LPARAM flags;
+        int clicks;
+    };
+    const Case cases[] = {
+        {"Enter", VK_RETURN, kEnter, 1},
+        {"the keypad's Enter", VK_RETURN, kKeypadEnter, 1},
+        {"a held Enter's repeat", VK_RETURN, kHeld, 0},
+        {"a key the input method took (VK_PROCESSKEY)", VK_PROCESSKEY, kEnter, 0},
+        {"Esc", VK_ESCAPE, kEsc, 0},
+    };
+    for (flat::TFlatEdit* field : {form->FlatEdit1, form->FlatEdit2}) {
+        SetFocus(field->Handle());
+        SetWindowTextW(field->Handle(), L"张三");
+        SendMessageW(field->Handle(), EM_SETSEL, 1, 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SetWindowTextW(form->Label5->Handle(), L"");
+            TMessageSpy spy(field->Handle());
+            clicks = 0;
+            KeyDownAsTheQueueHasIt(field->Handle(), c.key, c.flags);
             Pump();
-            EXPECT_EQ(WindowText(form->Label5->Handle()), L"") << "Enter or Esc pressed the button";
-            EXPECT_FALSE(closed) << "Enter or Esc closed the window";
-            EXPECT_EQ(GetFocus(), field);
+            EXPECT_EQ(clicks, c.clicks);
+            const std::wstring pair = field == form->FlatEdit1 ? L"张三--" : L"--张三";
+            EXPECT_EQ(WindowText(form->Label5->Handle()), c.clicks ? pair : L"");
+            EXPECT_FALSE(closed) << "it closed the window";
+            EXPECT_EQ(GetFocus(), field->Handle());
+            DWORD from = 0, to = 0;
+            SendMessageW(field->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+            EXPECT_EQ(from, 1u) << "the caret moved";
+            EXPECT_EQ(to, 1u);
+            if (c.key == VK_RETURN) {
+                EXPECT_TRUE(spy.chars.empty()) << "Enter was typed as a character";
+            }
         }
+        SetWindowTextW(field->Handle(), L"");
     }
     form->OnClose = nullptr;
+}
+
+// While an input method composes (from WM_IME_STARTCOMPOSITION to WM_IME_ENDCOMPOSITION, as
+// Windows sends them to the field), Enter is the method's: it confirms what was composed and runs
+// nothing. The next Enter runs the test; so does one after the focus came back.
+TEST_F(MainWindow, EnterThatConfirmsAnInputMethodsLettersRunsNothing) {
+    HWND field = form->FlatEdit2->Handle();
+    SetFocus(field);
+    constexpr LPARAM kEnter = 0x001C0001;
+    SendMessageW(field, WM_IME_STARTCOMPOSITION, 0, 0);
+    KeyDownAsTheQueueHasIt(field, VK_RETURN, kEnter);
+    Pump();
+    EXPECT_EQ(WindowText(form->Label5->Handle()), L"") << "the input method's Enter ran the test";
+    SendMessageW(field, WM_IME_ENDCOMPOSITION, 0, 0);
+    KeyDownAsTheQueueHasIt(field, VK_RETURN, kEnter);
+    Pump();
+    EXPECT_EQ(WindowText(form->Label5->Handle()), L"--") << "the Enter after the composition ran nothing";
+    SendMessageW(field, WM_IME_STARTCOMPOSITION, 0, 0);
+    SetFocus(form->FlatEdit1->Handle());
+    SetFocus(field);
+    SetWindowTextW(form->Label5->Handle(), L"");
+    KeyDownAsTheQueueHasIt(field, VK_RETURN, kEnter);
+    Pump();
+    EXPECT_EQ(WindowText(form->Label5->Handle()), L"--") << "a composition the focus left stayed open";
 }
 
 // Screen readers name a field by the label just before it in Z order, and know a window of the

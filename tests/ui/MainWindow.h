@@ -27,10 +27,7 @@ inline void Pump(DWORD milliseconds = 0) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) continue;
-            HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-            if (root && IsDialogMessageW(root, &msg)) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+            vcl::ProcessMessage(msg);  // as the program's loop does
         }
         if (milliseconds) Sleep(5);
     } while (GetTickCount() - start < milliseconds);
