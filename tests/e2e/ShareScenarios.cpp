@@ -161,6 +161,55 @@ void MenuShot(HWND menu, const std::wstring& name) {
     testing_support::WriteWindowPng(menu, name);
 }
 
+// The items of an open menu that light under the pointer (a separator lights nothing; a greyed
+// item does, as the system draws it), top to bottom, found by moving the pointer down the menu as a
+// person's eye follows the highlight.
+std::vector<std::pair<int, int>> LitItems(HWND menu) {
+    RECT place;
+    GetWindowRect(menu, &place);
+    const int x = (place.left + place.right) / 2;
+    std::vector<std::pair<int, int>> items;
+    for (int y = place.top + 2; y < place.bottom - 2; y += 3) {
+        if (!items.empty() && y <= items.back().second) continue;
+        MovePointer(x, y);
+        Sleep(60);
+        const auto rows = HighlightedRows(menu);
+        if (rows.first > place.top && rows.first <= y && y <= rows.second) items.push_back(rows);
+    }
+    MovePointer(place.right + 20, place.top - 20);  // off the menu again: nothing stays lit
+    return items;
+}
+
+// The pixels of an open menu drawn in the colour of a menu's text and in that of greyed text, with
+// the pointer off it: an enabled item's letters have the first, a greyed item's only the second.
+std::pair<std::size_t, std::size_t> TextAndGreyedPixels(HWND menu) {
+    RECT place;
+    GetWindowRect(menu, &place);
+    MovePointer(place.right + 20, place.top - 20);
+    auto rgb = [](int index) {
+        const COLORREF colour = GetSysColor(index);
+        return (std::uint32_t{GetRValue(colour)} << 16) | (std::uint32_t{GetGValue(colour)} << 8) |
+               std::uint32_t{GetBValue(colour)};
+    };
+    std::pair<std::size_t, std::size_t> counts;
+    std::string seen;
+    WaitUntil(  // drawn, with no item lit
+        [&] {
+            const std::vector<std::uint32_t> pixels = ScreenPixels(place);
+            counts = {std::size_t(std::count(pixels.begin(), pixels.end(), rgb(COLOR_MENUTEXT))),
+                      std::size_t(std::count(pixels.begin(), pixels.end(), rgb(COLOR_GRAYTEXT)))};
+            return (counts.first || counts.second) && HighlightedRows(menu).first < place.top;
+        },
+        5000, [] { return std::string("the menu is not drawn"); }, seen);
+    return counts;
+}
+
+std::string Describe(const std::vector<std::pair<int, int>>& items) {
+    std::string text;
+    for (const auto& [top, bottom] : items) text += std::to_string(top) + "-" + std::to_string(bottom) + " ";
+    return text;
+}
+
 enum class TMenuKind { Window, Context };
 enum class THand { Keyboard, Mouse };
 
@@ -444,6 +493,129 @@ TEST_F(Velmora, ShareWhileMinimised) {
     }
     EXPECT_TRUE(ClipboardTextBecomes(text));
     EXPECT_TRUE(ClipboardDib().empty());
+    ExpectCleanClose(app);
+}
+
+}  // namespace
+
+namespace {
+
+// A window menu opened again and again shows the two commands once each, after one separator, as
+// the last items: on every opening the same items light at the same places, the last two right
+// after the system's last item with one separator's gap between (the gap before that item),
+// and each command's access key chooses it at once. The same for the taskbar's window menu under
+// another name, where the application window carries the button.
+TEST_F(Velmora, ShareCommandsShowOnceInAWindowMenuOpenedAgainAndAgain) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    TypeBothNamesAndPress(app);
+    int separator = -1;  // one separator's height in the form's window menu, from the gap before its last item
+    auto openThrice = [&](const TVelmora& program, bool byKey, const char* which) {
+        const std::wstring text = L"张三--李四：" + WindowText(program.Control("Label6"));
+        SCOPED_TRACE(which);
+        std::vector<std::pair<int, int>> first;
+        for (int opening = 1; opening <= 3; ++opening) {
+            SCOPED_TRACE(opening);
+            ASSERT_TRUE(program.Activate());
+            if (byKey)
+                Key(VK_SPACE, {VK_MENU});
+            else
+                PostMessageW(program.TaskbarWindow(), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+            HWND menu = WaitForMenu();
+            ASSERT_TRUE(menu);
+            const auto items = LitItems(menu);
+            if (opening == 1) {
+                ASSERT_GE(items.size(), 4u) << Describe(items);
+                first = items;
+                const auto n = items.size();
+                const int height = items[n - 1].second - items[n - 1].first + 1;
+                EXPECT_EQ(items[n - 1].first, items[n - 2].second + 1) << "the two commands follow each other";
+                const int gap = items[n - 2].first - items[n - 3].second - 1;  // from Close to 复制结果
+                if (separator < 0) separator = items[n - 3].first - items[n - 4].second - 1;
+                EXPECT_GT(gap, 0) << "no separator before the commands: " << Describe(items);
+                EXPECT_LE(std::abs(gap - separator), 1) << "not one separator before the commands (an item is "
+                                                        << height << " pixels): " << Describe(items);
+            } else {
+                EXPECT_EQ(items, first) << "the menu changed: " << Describe(items) << "instead of " << Describe(first);
+            }
+            if (opening < 3) {
+                Key(VK_ESCAPE);
+                if (byKey) Key(VK_ESCAPE);
+                ASSERT_TRUE(WaitForNoMenu());
+            }
+        }
+        SetClipboardText(kSentinel);
+        Key('T');
+        ASSERT_TRUE(WaitForNoMenu()) << "复制结果's access key did not choose it at once";
+        EXPECT_TRUE(ClipboardTextBecomes(text));
+    };
+    openThrice(app, true, "Alt+Space");
+    {
+        const TRenamedCopy renamed(L"renamed.exe");
+        ASSERT_TRUE(renamed.Copied()) << GetLastError();
+        TVelmora other(renamed.Path());
+        ASSERT_TRUE(other.Form());
+        ASSERT_NE(other.TaskbarWindow(), other.Form());
+        TypeBothNamesAndPress(other);
+        openThrice(other, false, "the taskbar's window menu");
+        ExpectCleanClose(other);
+    }
+    ExpectCleanClose(app);
+}
+
+// Before the first press the context menu greys both copies, as the window menu does, however it
+// opens: a right-click on the body, or the menu key or Shift+F10 with the focus on the body (the
+// list, a click away; the name fields keep their own edit menu). Its items are drawn greyed, and
+// neither access key copies anything. After a press the same menu draws them as enabled text.
+TEST_F(Velmora, ShareNothingFromTheContextMenuBeforeTheFirstPress) {
+    TVelmora app(ExePath());
+    ASSERT_TRUE(app.Form());
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } ways[] = {
+        {"a right-click on the body",
+         [&] {
+             RECT label;
+             GetWindowRect(app.Control("Label3"), &label);
+             ClickAt((label.left + label.right) / 2, (label.top + label.bottom) / 2, true);
+         }},
+        {"the menu key", [] { Key(VK_APPS); }},
+        {"Shift+F10", [] { Key(VK_F10, {VK_SHIFT}); }},
+    };
+    auto open = [&](const auto& way) {
+        EXPECT_TRUE(app.Activate());
+        Click(app.Control("FlatListBox1"));
+        EXPECT_TRUE(FocusIs(app, app.Control("FlatListBox1"), "FlatListBox1"));
+        way.open();
+        return WaitForMenu();
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        SetClipboardText(kSentinel);
+        HWND menu = open(way);
+        ASSERT_TRUE(menu);
+        const auto [text, greyed] = TextAndGreyedPixels(menu);
+        EXPECT_EQ(text, 0u) << "an item is drawn enabled before a press";
+        EXPECT_GT(greyed, 0u) << "no item is drawn greyed";
+        for (const WORD key : {WORD{'T'}, WORD{'P'}}) Key(key);
+        Sleep(300);
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(WaitForNoMenu());
+        app.Settle();
+        EXPECT_EQ(ClipboardText(), kSentinel) << "a copy before a press";
+    }
+    Click(app.Control("FlatButton1"));
+    ASSERT_TRUE(TextIs(app.Control("Label5"), L"--"));
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        HWND menu = open(way);
+        ASSERT_TRUE(menu);
+        const auto [text, greyed] = TextAndGreyedPixels(menu);
+        EXPECT_GT(text, 0u) << "no item is drawn enabled after a press";
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(WaitForNoMenu());
+    }
     ExpectCleanClose(app);
 }
 
