@@ -18,6 +18,10 @@
 //             in this program's own code
 //     system  it hands the first name field that address, which faults in the system's edit
 //     press   a press shows a pair line of its own, "错"
+//     heap    it writes 24 bytes past the end of a 16-byte block of the C++ heap (which, as in the
+//             Velmora the fuzzer drives, is checked: tests/fuzz/CheckedHeap.h)
+//     wild    it calls, from this program's own code, the address of a freed block
+//     box     it shows the standard error box of a handler that failed
 #undef wWinMain
 #include <windows.h>
 
@@ -27,6 +31,7 @@
 #include <new>
 #include <exception>
 
+#include "tests/fuzz/CheckedHeap.h"
 #include "ui/Unit1.h"
 
 int WINAPI VelmoraEntry(HINSTANCE, HINSTANCE, PWSTR, int);
@@ -47,9 +52,11 @@ private:
     const char* text_;
 };
 HHOOK firstMessageHook = nullptr;
-enum class TPlant { None, Own, System, Press } plant = TPlant::None;
+enum class TPlant { None, Own, System, Press, Heap, Wild, Box } plant = TPlant::None;
 // Where a faulting press reads: volatile, so that the compiler cannot know it and the read happens.
 volatile std::uintptr_t faultAddress = 0x10;
+// How many bytes the heap plant writes into its 16-byte block, where the compiler cannot see it.
+volatile int planted40 = 40;
 
 // Whether the allocation asked for now is the one to fail: once only.
 bool FailThisAllocation() noexcept {
@@ -104,19 +111,36 @@ LRESULT CALLBACK PlantedFault(int code, WPARAM wp, LPARAM lp) noexcept {
         if (plant == TPlant::Own) static_cast<void>(*reinterpret_cast<volatile const int*>(faultAddress));
         if (plant == TPlant::System)
             SendMessageW(Form1->FlatEdit1->Handle(), WM_SETTEXT, 0, static_cast<LPARAM>(faultAddress));
+        if (plant == TPlant::Heap) {
+            static char* block = nullptr;
+            delete[] block;
+            block = new (std::nothrow) char[16];
+            for (int i = 0; block && i < planted40; ++i) block[i] = 'x';
+        }
+        if (plant == TPlant::Wild) {
+            auto* freed = new (std::nothrow) char[64];
+            static volatile std::uintptr_t address = 0;
+            address = reinterpret_cast<std::uintptr_t>(freed);
+            delete[] freed;
+            static volatile int after = 0;  // a call, not a jump: its return address is in this program
+            reinterpret_cast<void (*)()>(address)();
+            after = after + 1;
+        }
+        if (plant == TPlant::Box) vcl::InvokeEvent([] { throw TTestFailure("测试：出错"); });
     }
     return CallNextHookEx(nullptr, code, wp, lp);
 }
 
 }  // namespace
 
+// The C++ heap is the fuzzer's checked one; the run-time's array and sized forms call these.
 void* operator new(std::size_t size) {
     if (FailThisAllocation()) throw std::bad_alloc();
-    if (void* memory = HeapAlloc(GetProcessHeap(), 0, size ? size : 1)) return memory;
+    if (void* memory = checked_heap::Allocate(size ? size : 1, __builtin_return_address(0))) return memory;
     throw std::bad_alloc();
 }
-void operator delete(void* memory) noexcept { HeapFree(GetProcessHeap(), 0, memory); }
-void operator delete(void* memory, std::size_t) noexcept { HeapFree(GetProcessHeap(), 0, memory); }
+void operator delete(void* memory) noexcept { checked_heap::Free(memory, __builtin_return_address(0)); }
+void operator delete(void* memory, std::size_t) noexcept { checked_heap::Free(memory, __builtin_return_address(0)); }
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, int show) {
     const char* variable = std::getenv("VELMORA_FAIL_AT_START");
@@ -129,6 +153,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
         if (std::strcmp(planted, "own") == 0) plant = TPlant::Own;
         if (std::strcmp(planted, "system") == 0) plant = TPlant::System;
         if (std::strcmp(planted, "press") == 0) plant = TPlant::Press;
+        if (std::strcmp(planted, "heap") == 0) plant = TPlant::Heap;
+        if (std::strcmp(planted, "wild") == 0) plant = TPlant::Wild;
+        if (std::strcmp(planted, "box") == 0) plant = TPlant::Box;
         if (plant != TPlant::None) SetWindowsHookExW(WH_CALLWNDPROC, &PlantedFault, nullptr, GetCurrentThreadId());
     }
     if (failure("memory-initialize")) memoryFailure = TMemoryFailure::Initialize;

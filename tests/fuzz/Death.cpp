@@ -67,6 +67,8 @@ std::string Lower(std::string text) {
 
 std::string PlaceText(const TPlace& place) {
     if (place.module.empty()) return Hex(place.address) + " (in no module it had loaded)";
+    if (place.called)
+        return Hex(place.address) + " (in no module), called from " + place.module + "+" + Hex(place.offset);
     return place.module + "+" + Hex(place.offset);
 }
 
@@ -99,17 +101,39 @@ std::string Describe(const TEnd& end) {
     }
     case TKind::ErrorBox:
         return "shows an error box: " + end.text;
+    case TKind::Heap:
+        return "had its heap found corrupt: " + end.text;
     }
     return "died";
+}
+
+std::string HeapErrorText(DWORD error, std::uint64_t size, const TPlace& allocated, const TPlace& found) {
+    const std::string block = std::to_string(size) + "-byte block allocated at " + PlaceText(allocated);
+    std::string text;
+    switch (error) {
+    case 1:
+        text = "a write past the end of a " + block;
+        break;
+    case 2:
+        text = "a " + block + " freed twice";
+        break;
+    case 3:
+        text = "a write to a " + block + " after it was freed";
+        break;
+    default:
+        text = "a free of memory that is no block of the heap";
+        break;
+    }
+    return text + ", found by the heap call at " + PlaceText(found);
 }
 
 std::string Signature(const TEnd& end) {
     switch (end.kind) {
     case TKind::Fault:
         if (IsCppException(end.code)) return "fault:" + Hex(end.code);
-        return "fault:" + Hex(end.code) + ":" +
-               (end.place.module.empty() ? Hex(end.place.address)
-                                         : Lower(end.place.module) + "+" + Hex(end.place.offset));
+        if (end.place.module.empty()) return "fault:" + Hex(end.code) + ":nowhere";
+        return "fault:" + Hex(end.code) + ":" + (end.place.called ? "called-from:" : "") + Lower(end.place.module) +
+               "+" + Hex(end.place.offset);
     case TKind::Exit:
         return "exit:" + Hex(end.code);
     case TKind::LostWindow:
@@ -120,6 +144,10 @@ std::string Signature(const TEnd& end) {
         return "hang:" + std::to_string(end.control);
     case TKind::ErrorBox:
         return "error-box:" + end.text;
+    case TKind::Heap:
+        return "heap:" + Hex(end.code) + ":" +
+               (end.place.module.empty() ? std::string("nowhere")
+                                         : Lower(end.place.module) + "+" + Hex(end.place.offset));
     }
     return "?";
 }
@@ -129,6 +157,7 @@ std::optional<std::string> Own(const TEnd& end) {
     switch (end.kind) {
     case TKind::Fault:
         if (IsCppException(end.code)) return std::string("a C++ exception, which only the program's own code throws");
+        if (inImage && end.place.called) return "a call from its own code (" + end.exe + ") to an address in no module";
         if (inImage) return "a fault in its own code (" + end.exe + ")";
         return std::nullopt;
     case TKind::Exit:
@@ -139,6 +168,8 @@ std::optional<std::string> Own(const TEnd& end) {
         return std::nullopt;
     case TKind::ErrorBox:
         return std::string("an error box of its own");
+    case TKind::Heap:
+        return std::string("a corrupted heap in its own process");
     case TKind::LostWindow:
         return std::nullopt;
     }
@@ -148,12 +179,13 @@ std::optional<std::string> Own(const TEnd& end) {
 namespace {
 
 // TKind's values as a serialised end names them.
-const char* const kKindNames[] = {"fault", "exit", "lost-window", "hang", "error-box"};
+const char* const kKindNames[] = {"fault", "exit", "lost-window", "hang", "error-box", "heap"};
 
 }  // namespace
 
 // kind code module offset address dropped exit control exe text: a field a word, "-" for none,
-// the text last (it may hold spaces).
+// the text last (it may hold spaces). `dropped` is 1 or 0, followed by "c" where the place is the
+// caller of an address in no module.
 std::string Serialize(const TEnd& end) {
     auto word = [](const std::string& text) {
         if (text.empty()) return std::string("-");
@@ -167,8 +199,9 @@ std::string Serialize(const TEnd& end) {
         if (c == '\r' || c == '\n') c = ' ';
     std::ostringstream line;
     line << kKindNames[static_cast<int>(end.kind)] << ' ' << Hex(end.code) << ' ' << word(end.place.module) << ' '
-         << Hex(end.place.offset) << ' ' << Hex(end.place.address) << ' ' << (end.dropped ? 1 : 0) << ' '
-         << (end.exit ? Hex(*end.exit) : std::string("-")) << ' ' << end.control << ' ' << word(end.exe) << ' ' << text;
+         << Hex(end.place.offset) << ' ' << Hex(end.place.address) << ' ' << (end.dropped ? 1 : 0)
+         << (end.place.called ? "c" : "") << ' ' << (end.exit ? Hex(*end.exit) : std::string("-")) << ' ' << end.control
+         << ' ' << word(end.exe) << ' ' << text;
     return line.str();
 }
 
@@ -185,8 +218,9 @@ std::optional<TEnd> Deserialize(const std::string& line) {
     end.kind = static_cast<TKind>(found - std::begin(kKindNames));
     auto number = [](const std::string& text) { return std::strtoull(text.c_str(), nullptr, 0); };
     end.code = static_cast<DWORD>(number(code));
-    end.place = {module == "-" ? std::string() : module, number(offset), number(address)};
-    end.dropped = dropped == "1";
+    end.place = {module == "-" ? std::string() : module, number(offset), number(address),
+                 dropped.find('c') != std::string::npos};
+    end.dropped = dropped.rfind('1', 0) == 0;
     if (exit != "-") end.exit = static_cast<DWORD>(number(exit));
     end.control = control;
     end.exe = exe == "-" ? std::string() : exe;
@@ -195,7 +229,7 @@ std::optional<TEnd> Deserialize(const std::string& line) {
     return end;
 }
 
-const wchar_t* WineChannels() { return L"-all,err+seh,trace+seh,trace+loaddll"; }
+const wchar_t* WineChannels() { return L"-all,err+seh,trace+seh,trace+unwind,trace+loaddll"; }
 
 namespace {
 
@@ -310,7 +344,7 @@ void TTargetReports::Take(const std::string& line) {
         const auto code = HexAfter(line, " code=", found);
         if (found) {
             bool at = false;
-            raised_.push_back({static_cast<DWORD>(code), HexAfter(line, " addr=", at), {}, false, mark_});
+            raised_.push_back({static_cast<DWORD>(code), HexAfter(line, " addr=", at), {}, false, mark_, {}});
             return;
         }
         const std::size_t info = line.find(" info[");
@@ -320,11 +354,20 @@ void TTargetReports::Take(const std::string& line) {
         }
         return;
     }
+    // "TID:trace:unwind:RtlVirtualUnwind type 1 rip R rsp S": a frame the exception was unwound through.
+    if (const std::size_t rip = line.find(":unwind:RtlVirtualUnwind "); rip != std::string::npos) {
+        bool found = false;
+        const auto address = HexAfter(line.substr(rip), " rip ", found);
+        constexpr std::size_t kFrames = 16;
+        if (found && !raised_.empty() && raised_.back().unwound.size() < kFrames)
+            raised_.back().unwound.push_back(address);
+        return;
+    }
     if (line.find(":seh:") != std::string::npos && line.find("ignoring exception") != std::string::npos) {
         if (!raised_.empty())
             raised_.back().dropped = true;
         else
-            raised_.push_back({0, 0, {}, true, mark_});
+            raised_.push_back({0, 0, {}, true, mark_, {}});
         return;
     }
     const std::size_t loaded = line.find(":loaddll:");
@@ -341,6 +384,12 @@ void TTargetReports::Take(const std::string& line) {
 std::optional<TTargetReports::TRaised> TTargetReports::FirstDroppedSince(std::size_t mark) const {
     for (const TRaised& raised : raised_)
         if (raised.mark >= mark && raised.dropped) return raised;
+    return std::nullopt;
+}
+
+std::optional<TTargetReports::TRaised> TTargetReports::FirstRaisedSince(std::size_t mark, DWORD code) const {
+    for (const TRaised& raised : raised_)
+        if (raised.mark >= mark && raised.code == code) return raised;
     return std::nullopt;
 }
 

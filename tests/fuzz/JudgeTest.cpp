@@ -126,4 +126,46 @@ TEST(Signature, KnowsAHangByItsControl) {
     EXPECT_NE(fuzz::Signature(kernelbase), fuzz::Signature(other));
 }
 
+// Shared means the same place: a fault is known by its code, module and offset, in any process
+// wherever the module was loaded, and a signature holds no address outside a module (a call to a
+// freed block is known by its caller; a corrupted heap by the block's allocation), so that delta
+// debugging on fresh processes, whose heaps lie elsewhere, finds the same death again.
+TEST(Signature, KnowsADeathByItsPlaceAndNeverByAHeapAddress) {
+    auto fault = [](const char* module, std::uint64_t offset, std::uint64_t address, bool called = false) {
+        TEnd end = FaultAt(module, offset, 0xc0000005);
+        end.place.address = address;
+        end.place.called = called;
+        return end;
+    };
+    auto heap = [](DWORD error, std::uint64_t offset) {
+        TEnd end;
+        end.kind = TKind::Heap;
+        end.code = error;
+        end.place = {"Velmora.exe", offset, 0x140000000 + offset, false};
+        return end;
+    };
+    const struct {
+        const char* what;
+        TEnd a, b;
+        bool same;
+    } cases[] = {
+        {"the same place, the module loaded elsewhere", fault("gdi32.dll", 0x48b39, 0x7b048b39),
+         fault("gdi32.dll", 0x48b39, 0x6b048b39), true},
+        {"another offset in the module", fault("gdi32.dll", 0x48b39, 0), fault("gdi32.dll", 0x1234, 0), false},
+        {"the same offset in another module", fault("gdi32.dll", 0x48b39, 0), fault("user32.dll", 0x48b39, 0), false},
+        {"another code at the place", fault("gdi32.dll", 0x48b39, 0), FaultAt("gdi32.dll", 0x48b39, 0xc0000094), false},
+        {"a call to a freed block, from the same caller", fault("Velmora.exe", 0x1755, 0xcd4da0, true),
+         fault("Velmora.exe", 0x1755, 0x37c250, true), true},
+        {"from another caller", fault("Velmora.exe", 0x1755, 0xcd4da0, true),
+         fault("Velmora.exe", 0x2000, 0xcd4da0, true), false},
+        {"a fault in no module, at two heap addresses", fault("", 0, 0xcd4da0), fault("", 0, 0x37c250), true},
+        {"a corrupted heap, the same block", heap(1, 0x1780), heap(1, 0x1780), true},
+        {"another error on that block", heap(1, 0x1780), heap(3, 0x1780), false},
+        {"a block allocated elsewhere", heap(1, 0x1780), heap(1, 0x2000), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fuzz::Signature(c.a) == fuzz::Signature(c.b), c.same)
+            << c.what << ": " << fuzz::Signature(c.a) << " and " << fuzz::Signature(c.b);
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "tests/common/MessageBoxes.h"
+#include "tests/fuzz/CheckedHeap.h"
+#include "tests/fuzz/Report.h"
 
 namespace fuzz {
 
@@ -18,11 +20,17 @@ std::string ExeName(const std::wstring& exe) {
     return e2e::Utf8(slash == std::wstring::npos ? exe : exe.substr(slash + 1));
 }
 
-// Whether the desktop still answers: Wine's explorer owns it, served by the same Wine server and
-// drawn on the same display. Without it nothing can be judged.
-bool DesktopAnswers() {
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(GetDesktopWindow(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, WaitBudget(10000), &result) != 0;
+// Whether this set-up's Wine server and display still serve this process: a Wine server that is
+// gone ends every Wine process at its next request to it, and a display that is gone ends it at its
+// next request there (Xlib's end on a lost connection), so a pixel of the screen read back says both
+// answer. The desktop's window, which another process (Wine's explorer) serves, says only how busy
+// that one is: a slow desktop is no lost one.
+bool SetUpAlive() {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return false;
+    const COLORREF pixel = GetPixel(screen, 0, 0);
+    ReleaseDC(nullptr, screen);
+    return pixel != CLR_INVALID;
 }
 
 bool PressesAButton(UINT msg) {
@@ -55,7 +63,36 @@ void PrepareTarget() {
     }
 }
 
+// A start that fails while the set-up is alive is a start the machine was too busy for (seen once
+// in four default runs at a load of 39 on 15 cores: the process ended with exit code 1 before its
+// window showed, and the desktop was slow to answer): it is made again, after a pause that doubles,
+// four starts in all, over a minute or more. A program that cannot start fails every time, and its
+// error box is its own answer: that is never started again.
 TTarget::TTarget(const std::wstring& exe) : exe_(ExeName(exe)) {
+    constexpr int kStarts = 4;
+    std::string why;
+    for (int start = 1; start <= kStarts; ++start) {
+        if (start > 1) {
+            Say("%s did not start (%s), though its display and Wine server answer; it is started again (%d of %d)",
+                exe_.c_str(), why.c_str(), start, kStarts);
+            Sleep(WaitBudget(2000u << (start - 2)));
+        }
+        bool again = false;
+        why = Start(exe, again);
+        if (why.empty()) return;
+        if (!again) break;
+        if (!SetUpAlive()) {
+            why += "; its display or its Wine server is gone";
+            break;
+        }
+    }
+    throw TCannotJudge{exe_ + " did not start: " + why};
+}
+
+// Why the exe did not start, or nothing where it did; `again` where starting it once more may go
+// otherwise.
+std::string TTarget::Start(const std::wstring& exe, bool& again) {
+    app_.reset();  // a process that did not start ends first
     PrepareTarget();
     app_ = std::make_unique<TVelmora>(exe);
     reports_.SetThread(app_->ThreadId());
@@ -68,25 +105,22 @@ TTarget::TTarget(const std::wstring& exe) : exe_(ExeName(exe)) {
         reports_.Read();
         checked_ = reports_.CurrentMark();
         reports_.Mark();
-        return;
+        return {};
     }
-    // Why not, in one line: a program that never started is no death, and judges nothing.
-    std::string why = exe_ + " did not start: ";
-    if (!app_->Process())
-        why += "it could not be started (CreateProcess failed)";
-    else if (HWND box = testing_support::FindMessageBox(GetProcessId(app_->Process())))
-        why += "it shows an error box: " + e2e::Utf8(testing_support::MessageBoxText(box));
-    else if (const auto code = app_->WaitForExit(0)) {
+    again = true;
+    if (!app_->Process()) return "it could not be started (CreateProcess failed)";
+    if (HWND box = testing_support::FindMessageBox(GetProcessId(app_->Process()))) {
+        again = false;
+        return "it shows an error box: " + e2e::Utf8(testing_support::MessageBoxText(box));
+    }
+    if (const auto code = app_->WaitForExit(0)) {
         char text[64];
         std::snprintf(text, sizeof text, "its process ended with exit code 0x%lx before its window showed",
                       static_cast<unsigned long>(*code));
-        why += text;
-    } else if (!app_->Form())
-        why += "no window titled Velmora with its controls showed within 20 s";
-    else
-        why += "its window showed without all of its ten controls";
-    if (!DesktopAnswers()) why += "; the desktop does not answer either: its display or the Wine server went away";
-    throw TCannotJudge{why};
+        return text;
+    }
+    if (!app_->Form()) return "no window titled Velmora with its controls showed within 20 s";
+    return "its window showed without all of its ten controls";
 }
 
 // A mouse button pressed on a control is let go again at once, as the system lets it go when
@@ -119,6 +153,7 @@ void TTarget::Send(const TMessage& m) {
 std::optional<TEnd> TTarget::Death() {
     PostMessageW(windows_.wnd[0], WM_NULL, 0, 0);
     WaitForInputIdle(app_->Process(), WaitBudget(2000));
+    if (auto heap = HeapError()) return heap;
     if (auto ended = Ended()) return ended;
     DWORD_PTR result = 0;
     const bool answers =
@@ -151,6 +186,23 @@ std::optional<TEnd> TTarget::Death() {
     return std::nullopt;
 }
 
+// What the checked heap found comes before what it leads to (a handler unwound with a broken heap,
+// a fault in what was freed): it is the death. The process may live on, as the exception is dropped
+// where it leaves a window procedure, or end with it.
+std::optional<TEnd> TTarget::HeapError() {
+    reports_.Read();
+    const auto raised = reports_.FirstRaisedSince(checked_, checked_heap::kHeapCorruption);
+    if (!raised || raised->information.size() < checked_heap::kInformation) return std::nullopt;
+    TEnd heap = Placed(TKind::Heap);
+    heap.code = static_cast<DWORD>(raised->information[0]);
+    const TPlace found = reports_.PlaceOf(raised->information[1]);
+    heap.place = raised->information[2] ? reports_.PlaceOf(raised->information[2]) : found;
+    heap.text = HeapErrorText(heap.code, raised->information[3], heap.place, found);
+    heap.dropped = raised->dropped;
+    if (const auto code = app_->WaitForExit(0)) heap.exit = *code;
+    return heap;
+}
+
 // The process has ended: with the exception behind it, if its thread raised one since the last
 // check (its own fault policy ends it with the fault's code; abort() with 3).
 std::optional<TEnd> TTarget::Ended() {
@@ -179,6 +231,12 @@ TEnd TTarget::Placed(TKind kind) const {
     if (!raised) return end;
     end.code = raised->code;
     end.place = reports_.PlaceOf(raised->address);
+    // A call through a freed or wild pointer faults in no module: the code that went wrong is the
+    // caller, the first frame the unwinder found in a module.
+    for (std::size_t i = 0; i < raised->unwound.size() && end.place.module.empty(); ++i) {
+        const TPlace caller = reports_.PlaceOf(raised->unwound[i]);
+        if (!caller.module.empty()) end.place = {caller.module, caller.offset, raised->address, true};
+    }
     end.dropped = raised->dropped;
     return end;
 }
@@ -211,9 +269,7 @@ TTarget::TAnswer TTarget::Answers() const {
             SendMessageTimeoutW(GetDesktopWindow(), WM_NULL, 0, 0, SMTO_NORMAL, WaitBudget(1000), &result) != 0 &&
             GetTickCount64() - asked < WaitBudget(1000);
         if (keepsUp) break;
-        if (round == 0 && !DesktopAnswers())
-            throw TCannotJudge{exe_ +
-                               " stopped answering, and so did the desktop: its display or the Wine server went away"};
+        if (!SetUpAlive()) throw TCannotJudge{exe_ + " stopped answering, and its display or its Wine server is gone"};
     }
     return TAnswer::No;
 }

@@ -28,8 +28,8 @@ void SetTargetChannels(const wchar_t* channels);
 class TTarget {
 public:
     // Starts the exe and finds its windows: the form, its ten controls (by their designed place,
-    // the same in both programs) and the window that carries the taskbar button. Throws
-    // TCannotJudge where that fails.
+    // the same in both programs) and the window that carries the taskbar button. A start the
+    // machine was too busy for is made again; TCannotJudge where it cannot be made.
     explicit TTarget(const std::wstring& exe);
 
     void Send(const TMessage& m);
@@ -39,9 +39,11 @@ public:
     std::wstring Press() const;
 
 private:
+    std::string Start(const std::wstring& exe, bool& again);
     // Whether the target answers again (see Targets.cpp).
     enum class TAnswer { Again, LostWindow, No };
     TAnswer Answers() const;
+    std::optional<TEnd> HeapError();
     std::optional<TEnd> Ended();
     TEnd Placed(TKind kind) const;
 
