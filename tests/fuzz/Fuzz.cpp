@@ -20,6 +20,9 @@
 //        a death's file sent to a fresh process of each program: try-K.txt
 //   message_fuzzer --list COUNT SEED
 //        the seed's stream, a line a message
+//   message_fuzzer --said run COUNT SEED PARTS SECONDS [--renamed] | --said replay TIMES
+//        the verdict of what the parts' files say (and cannot.txt, where tools/fuzz-parts wrote why
+//        a part could not judge): every death judged, the summary line; exit code 0 if it passed
 //   VELMORA_EXE          the Velmora.exe under test (--renamed: a copy under another name, which
 //                        makes the application window that owns the form)
 //   VELMORA_BYHAND_EXE   the window by hand, of the same build
@@ -51,6 +54,7 @@
 #include "tests/fuzz/Judge.h"
 #include "tests/fuzz/Report.h"
 #include "tests/fuzz/Stream.h"
+#include "tests/fuzz/Summary.h"
 #include "tests/fuzz/Targets.h"
 
 using namespace fuzz;
@@ -224,9 +228,10 @@ int JudgePart(unsigned long long number, std::uint64_t seed, std::size_t theirPa
     if (progress) Say("velmora: replaying death %llu (after #%d) on fresh processes", number, death.index);
     std::vector<std::string> heads, lines;
     try {
-        const TVerdict verdict = Judge(
+        TVerdict verdict = Judge(
             programs->velmora, programs->byHand, stream, death, [theirParts] { return TheirDeaths(theirParts); },
             progress);
+        ConfirmReplay(programs->velmora, stream, death, verdict);
         static const char* const statuses[] = {"shared", "not-shared", "own", "look"};
         heads.push_back(std::string("status ") + statuses[static_cast<int>(verdict.status)]);
         if (verdict.culprits.empty()) heads.emplace_back("gone");
@@ -266,9 +271,8 @@ int TryPart(unsigned long long number, const std::wstring& path) {
         std::string line = "try " + std::to_string(number) + ": velmora " + said(ours);
         if (ours && replay->end && Signature(*ours) != Signature(*replay->end)) line += " (not the file's death)";
         lines.push_back(line + "; the window by hand " + said(theirs));
-        heads.push_back(std::string("velmora ") +
-                        (ours ? (Own(*ours) ? "own " : "died ") + Signature(*ours) : "lives"));
-        heads.push_back(std::string("byhand ") + (theirs ? "died " + Signature(*theirs) : "lives"));
+        heads.push_back("velmora " + (ours ? Serialize(*ours) : std::string("lives")));
+        heads.push_back("byhand " + (theirs ? Serialize(*theirs) : std::string("lives")));
     } catch (const TCannotJudge& cannot) {
         heads.emplace_back("status cannot");
         lines.push_back("try " + std::to_string(number) + ": could not judge: " + cannot.why);
@@ -279,6 +283,18 @@ int TryPart(unsigned long long number, const std::wstring& path) {
         return 1;
     }
     return heads.front() == "status cannot" ? 1 : 0;
+}
+
+// Why a part could not judge, where tools/fuzz-parts wrote it (cannot.txt in the run folder).
+std::optional<std::string> CannotJudge() {
+    const auto result = ReadResult("cannot.txt");
+    if (!result || result->heads.empty()) return std::nullopt;
+    return result->heads.front();
+}
+
+int Said(const TSaid& said) {
+    for (const std::string& line : said.lines) Say("%s", line.c_str());
+    return said.passed ? 0 : 1;
 }
 
 }  // namespace
@@ -301,6 +317,22 @@ int main() {
         TRandom random(*seedAt(2));
         for (unsigned long long i = 0; i < *count; ++i) std::puts(Line(Draw(random), static_cast<int>(i)).c_str());
         return 0;
+    }
+    // Read from files alone: it needs no display, and runs where a set-up's has gone away.
+    if (verb == L"--said" && arguments.size() >= 3 && arguments[1] == L"replay") {
+        const auto times = Decimal(arguments[2], 1, 1000);
+        if (!times || arguments.size() != 3) return Wrong("--said replay takes TIMES, from 1 to 1000");
+        return Said(SayReplay({static_cast<int>(*times), CannotJudge()}));
+    }
+    if (verb == L"--said" && arguments.size() >= 6 && arguments[1] == L"run") {
+        const bool named = arguments.back() == L"--renamed";
+        const auto count = Decimal(arguments[2], 1, kMostMessages);
+        const auto parts = Decimal(arguments[4], 1, kMostMessages);
+        const auto seconds = Decimal(arguments[5], 0, UINT64_MAX);
+        if (!count || !seedAt(3) || !parts || !seconds || arguments.size() != (named ? 7u : 6u))
+            return Wrong("--said run takes COUNT SEED PARTS SECONDS [--renamed]");
+        return Said(SayRun({*count, *seedAt(3), named, static_cast<std::size_t>(*parts), CannotJudge(),
+                            static_cast<long long>(*seconds)}));
     }
     if (!testing_support::AsDpiAwareAsTheProgram()) {
         std::fprintf(stderr, "message_fuzzer lacks the program's DPI awareness (tests/common/TestProgram.rc)\n");

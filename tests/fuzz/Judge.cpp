@@ -396,4 +396,12 @@ TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const st
     return verdict;
 }
 
+void ConfirmReplay(const std::wstring& velmora, const std::vector<TMessage>& stream, const TDeath& death,
+                   TVerdict& verdict) {
+    if (verdict.culprits.empty()) return;
+    if (Kills(velmora, stream, verdict.culprits, death.end) && Kills(velmora, stream, verdict.culprits, death.end))
+        return;
+    verdict.saved = Span(death.started, death.index);
+}
+
 }  // namespace fuzz

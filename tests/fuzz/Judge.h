@@ -65,6 +65,9 @@ struct TVerdict {
     std::vector<int> culprits;
     int tries = 0;    // the fresh processes its whole history was sent to, where it did not come again
     std::string how;  // what the window by hand made of it, or why it is Velmora's own
+    // What the death's file holds, where that is not the culprits: its process's whole history, as
+    // the culprits did not kill two fresh processes in a row once more.
+    std::vector<int> saved;
 };
 // `theirDeaths` gives the window by hand's deaths in its own pass, by whose places a death that does not
 // come again may be shared; it is asked only then (its pass may still be running). Throws
@@ -72,5 +75,10 @@ struct TVerdict {
 using TTheirDeaths = std::function<std::vector<TDeath>()>;
 TVerdict Judge(const std::wstring& velmora, const std::wstring& byHand, const std::vector<TMessage>& stream,
                const TDeath& death, const TTheirDeaths& theirDeaths, bool progress);
+// A printed replay replays: the culprits, which the death's file will hold, are sent to two more
+// fresh processes; where either lives or dies another way, the file holds the whole history instead.
+// A death that did not come again holds its history already.
+void ConfirmReplay(const std::wstring& velmora, const std::vector<TMessage>& stream, const TDeath& death,
+                   TVerdict& verdict);
 
 }  // namespace fuzz

@@ -137,9 +137,15 @@ std::vector<std::string> VerdictLines(const TDeath& death, const TVerdict& verdi
     } else {
         line += Messages(verdict.culprits, stream) + "; " + verdict.how;
     }
+    std::string replay = "replay it: tools/fuzz --replay ";
+    if (!verdict.saved.empty()) {
+        kept = verdict.saved;
+        replay =
+            "they did not kill two more fresh processes in a row, so its file holds its process's whole history (" +
+            std::to_string(kept.size()) + " messages); replay it: tools/fuzz --replay ";
+    }
     const std::string file = Save(line + "; " + seed, death.end, kept, stream, run, number);
-    return {line,
-            file.empty() ? "its messages could not be written to a file" : "replay it: tools/fuzz --replay " + file};
+    return {line, file.empty() ? "its messages could not be written to a file" : replay + file};
 }
 
 bool WriteResult(const std::string& name, const std::vector<std::string>& heads,
@@ -148,6 +154,20 @@ bool WriteResult(const std::string& name, const std::vector<std::string>& heads,
     for (const std::string& head : heads) text += head + "\n";
     for (const std::string& line : lines) text += "say " + line + "\n";
     return WriteFile(RunFolder(), name, text);
+}
+
+std::optional<TResult> ReadResult(const std::string& name) {
+    std::ifstream file((RunFolder().path + L"\\" + Wide(name)).c_str());
+    if (!file) return std::nullopt;
+    TResult result;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind("say ", 0) == 0)
+            result.lines.push_back(line.substr(4));
+        else
+            result.heads.push_back(line);
+    }
+    return result;
 }
 
 std::optional<TReplayFile> ReadReplayFile(const std::wstring& path, const std::string& shown, std::string& why) {

@@ -47,6 +47,10 @@ std::vector<std::string> VerdictLines(const TDeath& death, const TVerdict& verdi
                                       const TRunInfo& run, std::size_t number);
 // A part's result: its head lines as they are, then each line to say after "say ".
 bool WriteResult(const std::string& name, const std::vector<std::string>& heads, const std::vector<std::string>& lines);
+struct TResult {
+    std::vector<std::string> heads, lines;
+};
+std::optional<TResult> ReadResult(const std::string& name);
 
 // A death's file, as VerdictLines writes it: comments (#), the death it holds ("# end ..."),
 // "renamed", and a message a line.

@@ -481,16 +481,24 @@ const char* const kTargetNames[kTargets] = {"the form",  "Label1",      "Label2"
                                             "Label4",    "Label5",      "Label6",       "FlatEdit1",
                                             "FlatEdit2", "FlatButton1", "FlatListBox1", "the taskbar's window"};
 
+namespace {
+
+// A parameter that is one of the target's windows, by the name of what it is: "FlatEdit1's window",
+// and the window with the taskbar button by its own name.
+const char* WindowFormat(int window) { return window == kTaskbar ? "%s" : "%s's window"; }
+
+}  // namespace
+
 std::string Describe(const TMessage& m, int index) {
     char wp[64], lp[64], text[320];
     if (m.wpWindow >= 0)
-        std::snprintf(wp, sizeof wp, "%s's window", kTargetNames[m.wpWindow]);
+        std::snprintf(wp, sizeof wp, WindowFormat(m.wpWindow), kTargetNames[m.wpWindow]);
     else
         std::snprintf(wp, sizeof wp, "0x%llx", static_cast<unsigned long long>(m.wp));
     if (CopiedParameter(m.msg, m.wp) != TCopied::No)
         std::snprintf(lp, sizeof lp, "memory the system copies");
     else if (m.lpWindow >= 0)
-        std::snprintf(lp, sizeof lp, "%s's window", kTargetNames[m.lpWindow]);
+        std::snprintf(lp, sizeof lp, WindowFormat(m.lpWindow), kTargetNames[m.lpWindow]);
     else
         std::snprintf(lp, sizeof lp, "0x%llx", static_cast<unsigned long long>(m.lp));
     const char* name = Name(m.msg);
