@@ -7,6 +7,9 @@
 //   that is not there, inside the button's window procedure.
 // - A press has the system probe that address first while the first name is "探测" (probe):
 //   IsBadReadPtr faults inside the system's code and handles the fault itself; the press goes on.
+// - A press overruns a buffer on the stack of a protected function of the program's own while the
+//   first name is "栈溢出" (stack overflow), and shows the stack protector's canary as the pair line
+//   while it is "金丝雀" (canary).
 // - VELMORA_FAIL_AT_START makes the start fail, as the system can make it fail:
 //     form-window         the form's window cannot be made
 //     application-window  the application window cannot be made (this exe's name is not the
@@ -30,11 +33,13 @@
 #include <cstring>
 #include <new>
 #include <exception>
+#include <string>
 
 #include "tests/fuzz/CheckedHeap.h"
 #include "ui/Unit1.h"
 
 int WINAPI VelmoraEntry(HINSTANCE, HINSTANCE, PWSTR, int);
+extern "C" std::uintptr_t __stack_chk_guard;  // NOLINT(bugprone-reserved-identifier): app/StackProtector.cpp
 
 namespace {
 
@@ -58,6 +63,14 @@ volatile std::uintptr_t faultAddress = 0x10;
 // How many bytes the heap plant writes into its 16-byte block, where the compiler cannot see it.
 volatile int planted40 = 40;
 
+// A protected function (it has a buffer on its stack) that writes past the buffer's end, over the
+// canary the stack protector put after it: its check on return ends the process.
+__attribute__((noinline)) void OverrunTheStack(std::size_t length) {
+    char buffer[16];
+    volatile char* const bytes = buffer;
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = 'x';
+}
+
 // Whether the allocation asked for now is the one to fail: once only.
 bool FailThisAllocation() noexcept {
     const bool fail = memoryFailure == TMemoryFailure::Initialize ||
@@ -80,6 +93,12 @@ LRESULT CALLBACK WrapHandlers(int code, WPARAM wp, LPARAM lp) noexcept {
     if (code == HC_ACTION && Form1 && firstMessageHook) {
         Form1->FlatButton1->OnClick = [press = Form1->FlatButton1->OnClick](vcl::TObject& sender) {
             if (Form1->FlatEdit1->Text() == L"\u5931\u8D25") throw TTestFailure("测试：按下失败");
+            if (Form1->FlatEdit1->Text() == L"\u6808\u6EA2\u51FA")
+                OverrunTheStack(Form1->FlatEdit1->Text().size() + 61);
+            if (Form1->FlatEdit1->Text() == L"\u91D1\u4E1D\u96C0") {
+                Form1->Label5->SetCaption(std::to_wstring(static_cast<unsigned long long>(__stack_chk_guard)));
+                return;
+            }
             if (Form1->FlatEdit1->Text() == L"\u6545\u969C") {
                 static_cast<void>(*reinterpret_cast<volatile const int*>(faultAddress));
             }

@@ -221,4 +221,41 @@ TEST_F(Velmora, AFaultTheSystemHandlesItselfLeavesTheProgramRunning) {
     ExpectCleanClose(app);
 }
 
+// The stack protector's canary is live: a buffer on the stack of a protected function of the
+// program's own, overrun, ends the process as the function returns, with the trap's code (an
+// illegal instruction: the fault policy ends it so, debugger or none). The build whose handlers
+// fail on request overruns one when the first name is "栈溢出".
+TEST_F(Velmora, AStackOverrunInTheProgramsOwnCodeEndsItAtOnce) {
+    const std::wstring exe = PathFromEnvironment(L"VELMORA_FAILING_EXE");
+    ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose handlers fail";
+    TVelmora app(exe);
+    ASSERT_TRUE(app.Form());
+    PressWithFirstName(app, L"\u6808\u6EA2\u51FA");
+    const auto code = app.WaitForExit(20000);
+    ASSERT_TRUE(code.has_value()) << "the program runs on with its stack smashed";
+    EXPECT_EQ(*code, static_cast<DWORD>(EXCEPTION_ILLEGAL_INSTRUCTION)) << std::hex << *code;
+}
+
+// Every process draws a canary of its own from the system's random source: two processes show two,
+// and neither is the value the exe was built with. The build whose handlers fail on request shows
+// its canary as the pair line when the first name is "金丝雀".
+TEST_F(Velmora, EveryProcessHasACanaryOfItsOwn) {
+    const std::wstring exe = PathFromEnvironment(L"VELMORA_FAILING_EXE");
+    ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose handlers fail";
+    std::vector<std::wstring> canaries;
+    for (int process = 0; process < 2; ++process) {
+        TVelmora app(exe);
+        ASSERT_TRUE(app.Form());
+        PressWithFirstName(app, L"\u91D1\u4E1D\u96C0");
+        ASSERT_TRUE(TextBecomes(app.Control("Label5"), [](const std::wstring& text) { return !text.empty(); }));
+        canaries.push_back(WindowText(app.Control("Label5")));
+        ExpectCleanClose(app);
+    }
+    const std::wstring built =
+        ExeArch() == "i686" ? L"1514028913" : L"3426880467106742129";  // 0x5a4e3f71, 0x2f8b9c6d5a4e3f71
+    std::printf("canaries: %s and %s\n", Utf8(canaries[0]).c_str(), Utf8(canaries[1]).c_str());
+    EXPECT_NE(canaries[0], canaries[1]);
+    for (const std::wstring& canary : canaries) EXPECT_NE(canary, built) << "the canary was never seeded";
+}
+
 }  // namespace

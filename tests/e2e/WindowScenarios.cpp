@@ -1,5 +1,7 @@
 // The window from outside: its taskbar button, what a screen reader hears, its icon, the command
 // line it ignores, and that the exe writes nothing.
+#include <cctype>
+
 #include "tests/e2e/Scenario.h"
 
 namespace {
@@ -283,6 +285,35 @@ TEST_F(Velmora, TheExeWritesNoFileAndNoRegistryValue) {
     for (const auto& [key, value] : before)
         if (!after.contains(key)) changes.push_back("removed " + Utf8(key));
     for (const std::string& change : changes) ADD_FAILURE() << change;
+}
+
+// A start loads no cryptographic provider: the stack protector's canary comes from the system's
+// random source, which needs none. Seen in what Wine reports each module the process loads, as it
+// loads it (a provider loaded and unloaded again at start is seen too).
+TEST_F(Velmora, AStartLoadsNoCryptographicProvider) {
+    const TWineReports reports;
+    SetEnvironmentVariableW(L"WINEDEBUG", L"-all,err+seh,trace+loaddll");
+    TVelmora app(ExePath());
+    ReportDroppedExceptions();
+    ASSERT_TRUE(app.Form());
+    app.Settle();
+    char thread[16];
+    std::snprintf(thread, sizeof thread, "%04lx:", static_cast<unsigned long>(app.ThreadId()));
+    std::vector<std::string> loaded;
+    const std::string text = reports.Text();
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind(thread, 0) != 0 || line.find(":loaddll:") == std::string::npos) continue;
+        for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        loaded.push_back(line);
+    }
+    ASSERT_FALSE(loaded.empty()) << "Wine reported no module the process loaded";
+    for (const char* provider : {"\\\\rsaenh.dll", "\\\\crypt32.dll", "\\\\bcrypt.dll"})
+        for (const std::string& line : loaded) EXPECT_EQ(line.find(provider), std::string::npos) << line;
+    std::printf("modules loaded at start: %zu lines of Wine's, none of a cryptographic provider\n", loaded.size());
+    ExpectCleanClose(app);
 }
 
 }  // namespace
