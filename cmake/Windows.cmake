@@ -10,6 +10,10 @@ set(VELMORA_WINDOWS_TARGET 0x0600)
 add_compile_definitions(UNICODE _UNICODE STRICT WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=${VELMORA_WINDOWS_TARGET}
                         WINVER=${VELMORA_WINDOWS_TARGET})
 add_compile_options(-fstack-protector-strong -D_FORTIFY_SOURCE=2 "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
+# Smaller at no cost in speed or hardening: the linker drops every function and datum nothing
+# reaches. (The shipped program is also optimised at link time: CMakeLists.txt.)
+add_compile_options(-ffunction-sections -fdata-sections)
+add_link_options(-Wl,--gc-sections)
 add_link_options(-static -fstack-protector-strong
   -Wl,--dynamicbase,--nxcompat,--tsaware
   -Wl,--major-subsystem-version,6,--minor-subsystem-version,0

@@ -45,7 +45,7 @@ int SystemDpi() noexcept {
 }
 
 int WindowDpi(HWND wnd, int fallback) noexcept {
-    static const auto getDpiForWindow = UserProc<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    const auto getDpiForWindow = UserProc<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
     if (getDpiForWindow) {
         if (const UINT dpi = getDpiForWindow(wnd)) return static_cast<int>(dpi);
     }
@@ -58,7 +58,7 @@ RECT OnWorkArea(POINT place, SIZE size, POINT anchor) noexcept {
 }
 
 int MetricForDpi(int index, int dpi) noexcept {
-    static const auto forDpi = UserProc<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
+    const auto forDpi = UserProc<int(WINAPI*)(int, UINT)>("GetSystemMetricsForDpi");
     return forDpi ? forDpi(index, static_cast<UINT>(dpi)) : GetSystemMetrics(index);
 }
 
