@@ -1,8 +1,10 @@
-// Runs Velmora, the same window written by hand in plain Win32, and a bare one-window program
+// Runs Velmora, the same window written by hand in plain Win32 (built with Velmora's options, and
+// built plainly, as a programmer who never heard of them would), and a bare one-window program
 // alternately under Wine, and reports start-up time, memory, size and the time of a press, with
-// Velmora's ratios to both: the budgets are against the window by hand, the bare window is the
-// physical limit, printed for reference. It reports; it never fails on a figure.
-// Usage: bench VELMORA.exe BYHAND.exe BARE.exe OUTPUT_DIR [RUNS]
+// Velmora's ratios to each: the budgets are against the window by hand, the plain one is the peer
+// a user compares with, the bare window is the physical limit. It reports; it never fails on a
+// figure.
+// Usage: bench VELMORA.exe BYHAND.exe BYHAND_PLAIN.exe BARE.exe OUTPUT_DIR [RUNS]
 #include <windows.h>
 #include <psapi.h>
 
@@ -139,8 +141,8 @@ long long FileSize(const std::wstring& path) {
 
 int main() {
     const std::vector<std::wstring> arguments = testing_support::Arguments();
-    if (arguments.size() < 4) {
-        std::fprintf(stderr, "usage: bench VELMORA.exe BYHAND.exe BARE.exe OUTPUT_DIR [RUNS]\n");
+    if (arguments.size() < 5) {
+        std::fprintf(stderr, "usage: bench VELMORA.exe BYHAND.exe BYHAND_PLAIN.exe BARE.exe OUTPUT_DIR [RUNS]\n");
         return 2;
     }
     struct Program {
@@ -152,18 +154,19 @@ int main() {
         Stat s[3];
         long long size;
     };
-    Program programs[3] = {
+    Program programs[4] = {
         {"Velmora", WindowsPath(arguments[0]), L"Velmora", true, {}, {}, {}, {}, 0},
         {"by hand", WindowsPath(arguments[1]), L"Velmora", true, {}, {}, {}, {}, 0},
-        {"bare window", WindowsPath(arguments[2]), L"Reference", false, {}, {}, {}, {}, 0},
+        {"plain", WindowsPath(arguments[2]), L"Velmora", true, {}, {}, {}, {}, 0},
+        {"bare window", WindowsPath(arguments[3]), L"Reference", false, {}, {}, {}, {}, 0},
     };
-    const std::wstring out = WindowsPath(arguments[3]);
-    const int runs = arguments.size() > 4 ? std::max(3, _wtoi(arguments[4].c_str())) : 15;
+    const std::wstring out = WindowsPath(arguments[4]);
+    const int runs = arguments.size() > 5 ? std::max(3, _wtoi(arguments[5].c_str())) : 15;
     for (Program& program : programs) Measure(program.exe, program.title, program.fields, false);  // warm caches
     std::vector<double> press, longPress, longPaint, byHandLongPaint;
     for (int i = 0; i < runs; ++i) {  // alternating, so drift in the machine hits all alike
         for (Program& program : programs) {
-            const bool presses = i == 0 && program.fields;
+            const bool presses = i == 0 && (&program == &programs[0] || &program == &programs[1]);
             Run run = Measure(program.exe, program.title, program.fields, presses);
             program.start.push_back(run.startMs);
             program.workingSet.push_back(run.peakWorkingSetKiB);
@@ -183,23 +186,30 @@ int main() {
         program.s[2] = Stats(program.privateBytes);
         program.size = FileSize(program.exe);
     }
-    const Program &v = programs[0], &h = programs[1], &b = programs[2];
+    const Program &v = programs[0], &h = programs[1], &pl = programs[2], &b = programs[3];
     const char* names[3] = {"start-up to ready, ms", "peak working set, KiB", "private bytes, KiB"};
     const double budgets[3] = {1.05, 1.02, 1.05};
-    std::printf("%d alternating runs each under wine64 (median [min..max])\n", runs);
-    std::printf("%-23s %-25s %-25s %-25s %-18s %s\n", "", "Velmora", "by hand", "bare window", "/by hand (budget)",
-                "/bare");
+    std::printf(
+        "%d alternating runs each under wine64 (median [min..max]); by hand: built as Velmora is; plain: the "
+        "same, built with -Os -static alone\n",
+        runs);
+    std::printf("%-23s %-25s %-25s %-25s %-25s %-18s %-7s %s\n", "", "Velmora", "by hand", "plain", "bare window",
+                "/by hand (budget)", "/plain", "/bare");
     for (int i = 0; i < 3; ++i) {
         std::printf("%-23s", names[i]);
         for (const Program& program : programs)
             std::printf(" %8.1f [%6.1f..%7.1f]", program.s[i].median, program.s[i].low, program.s[i].high);
         const double ratio = v.s[i].median / h.s[i].median;
-        std::printf("  %.3f (%.2f)%s  %.3f\n", ratio, budgets[i], ratio <= budgets[i] ? "   " : " over",
-                    v.s[i].median / b.s[i].median);
+        std::printf("  %.3f (%.2f)%s  %.3f   %.3f\n", ratio, budgets[i], ratio <= budgets[i] ? "   " : " over",
+                    v.s[i].median / pl.s[i].median, v.s[i].median / b.s[i].median);
     }
-    std::printf("%-23s %8lld                  %8lld                  %8lld                  %.2f              %.2f\n",
-                "exe size, bytes", v.size, h.size, b.size, static_cast<double>(v.size) / static_cast<double>(h.size),
-                static_cast<double>(v.size) / static_cast<double>(b.size));
+    const auto over = [](const Program& a, const Program& c) {
+        return static_cast<double>(a.size) / static_cast<double>(c.size);
+    };
+    std::printf(
+        "%-23s %8lld                  %8lld                  %8lld                  %8lld                  %.2f "
+        "             %.2f    %.2f\n",
+        "exe size, bytes", v.size, h.size, pl.size, b.size, over(v, h), over(v, pl), over(v, b));
     const Stat p = Stats(press), lp = Stats(longPress), lpp = Stats(longPaint), hpp = Stats(byHandLongPaint);
     std::printf("press, short names, ms                 %7.3f [%6.3f..%7.3f]  (%zu presses)\n", p.median, p.low, p.high,
                 press.size());
@@ -214,31 +224,33 @@ int main() {
         std::fprintf(f, "{\n  \"runs\": %d,\n", runs);
         const char* keys[3] = {"startup_ms", "peak_working_set_kib", "private_kib"};
         for (int i = 0; i < 3; ++i) {
-            std::fprintf(f,
-                         "  \"%s\": {\"velmora\": %.2f, \"by_hand\": %.2f, \"bare\": %.2f, \"ratio_by_hand\": %.3f, "
-                         "\"budget_by_hand\": %.2f, \"ratio_bare\": %.3f},\n",
-                         keys[i], v.s[i].median, h.s[i].median, b.s[i].median, v.s[i].median / h.s[i].median,
-                         budgets[i], v.s[i].median / b.s[i].median);
+            std::fprintf(
+                f,
+                "  \"%s\": {\"velmora\": %.2f, \"by_hand\": %.2f, \"plain\": %.2f, \"bare\": %.2f, "
+                "\"ratio_by_hand\": %.3f, \"budget_by_hand\": %.2f, \"ratio_plain\": %.3f, \"ratio_bare\": %.3f},\n",
+                keys[i], v.s[i].median, h.s[i].median, pl.s[i].median, b.s[i].median, v.s[i].median / h.s[i].median,
+                budgets[i], v.s[i].median / pl.s[i].median, v.s[i].median / b.s[i].median);
         }
         std::fprintf(f,
-                     "  \"exe_bytes\": {\"velmora\": %lld, \"by_hand\": %lld, \"bare\": %lld},\n  \"press_ms\": "
+                     "  \"exe_bytes\": {\"velmora\": %lld, \"by_hand\": %lld, \"plain\": %lld, \"bare\": %lld},\n  "
+                     "\"press_ms\": "
                      "{\"short\": %.3f, \"million_chars\": %.1f, \"million_chars_budget\": %.0f, "
                      "\"million_chars_painted\": %.1f, \"million_chars_painted_by_hand\": %.1f}\n}\n",
-                     v.size, h.size, b.size, p.median, lp.median, kLongPressBudget, lpp.median, hpp.median);
+                     v.size, h.size, pl.size, b.size, p.median, lp.median, kLongPressBudget, lpp.median, hpp.median);
         std::fclose(f);
     }
     const std::wstring svg = out + L"\\bench.svg";
     if (FILE* f = _wfopen(svg.c_str(), L"w")) {
         std::fprintf(f,
-                     "<svg xmlns='http://www.w3.org/2000/svg' width='560' height='260' font-family='sans-serif' "
+                     "<svg xmlns='http://www.w3.org/2000/svg' width='560' height='290' font-family='sans-serif' "
                      "font-size='12'>\n<rect width='100%%' height='100%%' fill='white'/>\n");
         const char* labels[2] = {"start-up (ms)", "peak working set (KiB)"};
-        const char* colours[3] = {"#c8003c", "#3c64c8", "#888"};
+        const char* colours[4] = {"#c8003c", "#3c64c8", "#78a0e6", "#888"};
         for (int row = 0; row < 2; ++row) {
-            const double top = std::max({v.s[row].median, h.s[row].median, b.s[row].median});
-            const int y = 30 + row * 110;
+            const double top = std::max({v.s[row].median, h.s[row].median, pl.s[row].median, b.s[row].median});
+            const int y = 30 + row * 130;
             std::fprintf(f, "<text x='10' y='%d'>%s</text>\n", y - 8, labels[row]);
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 4; ++k) {
                 const double value = programs[k].s[row].median;
                 std::fprintf(f, "<rect x='110' y='%d' width='%.0f' height='18' fill='%s'/>", y + 24 * k,
                              300.0 * value / top, colours[k]);
