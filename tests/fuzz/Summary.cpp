@@ -96,15 +96,17 @@ TSaid SayRun(const TRunSummary& run) {
     line += ", of which a fresh window by hand shares " + std::to_string(shared) + ", does not share " +
             std::to_string(unshared) + ", velmora's own " + std::to_string(own) + ", for a person to look at " +
             std::to_string(look);
-    if (gone)
+    if (gone) {
         line += " (" + std::to_string(gone) + " did not come again and " +
                 (gone == 1 ? "was judged by its place)" : "were judged by their place)");
+    }
     line += "; the window by hand's deaths in its own pass: " + std::to_string(theirs) + "; last press " + press;
     said.lines.push_back(line);
-    if (look)
+    if (look) {
         said.lines.push_back(std::to_string(look) +
                              " of velmora's deaths did not come again and the window by hand never died there: they "
                              "pass, and are for a person to look at (their files are named above)");
+    }
     std::string failed;
     if (run.cannot)
         failed = "it could not judge: " + *run.cannot;
@@ -149,7 +151,7 @@ TSaid SayReplay(const TReplaySummary& replay) {
         }
     }
     const bool shared = std::any_of(theirSignatures.begin(), theirSignatures.end(),
-                                    [&](const std::string& signature) { return signatures.count(signature) != 0; });
+                                    [&](const std::string& signature) { return signatures.contains(signature); });
     std::string verdict;
     bool bad = true;
     if (own) {
