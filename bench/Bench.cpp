@@ -51,6 +51,7 @@ BOOL CALLBACK FindWindowProc(HWND wnd, LPARAM lp) {
 }
 
 struct Run {
+    bool started = false;  // the process started, and its window was found
     double startMs = 0;
     double peakWorkingSetKiB = 0, privateKiB = 0;
     std::vector<double> pressMs, longPressMs, longPaintMs;
@@ -85,6 +86,7 @@ Run Measure(const std::wstring& exe, const wchar_t* title, bool fields, bool pre
     DWORD_PTR result = 0;
     SendMessageTimeoutW(find.found, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);  // the first paint is done
     run.startMs = Now() - start;
+    run.started = find.found != nullptr;
     Sleep(300);
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
@@ -153,12 +155,13 @@ int main() {
         std::vector<double> start, workingSet, privateBytes;
         Stat s[3];
         long long size;
+        int failed = 0;  // starts that failed (CreateProcess refused, no window): not counted
     };
     Program programs[4] = {
-        {"Velmora", WindowsPath(arguments[0]), L"Velmora", true, {}, {}, {}, {}, 0},
-        {"by hand", WindowsPath(arguments[1]), L"Velmora", true, {}, {}, {}, {}, 0},
-        {"plain", WindowsPath(arguments[2]), L"Velmora", true, {}, {}, {}, {}, 0},
-        {"bare window", WindowsPath(arguments[3]), L"Reference", false, {}, {}, {}, {}, 0},
+        {"Velmora", WindowsPath(arguments[0]), L"Velmora", true, {}, {}, {}, {}, 0, 0},
+        {"by hand", WindowsPath(arguments[1]), L"Velmora", true, {}, {}, {}, {}, 0, 0},
+        {"plain", WindowsPath(arguments[2]), L"Velmora", true, {}, {}, {}, {}, 0, 0},
+        {"bare window", WindowsPath(arguments[3]), L"Reference", false, {}, {}, {}, {}, 0, 0},
     };
     const std::wstring out = WindowsPath(arguments[4]);
     const int runs = arguments.size() > 5 ? std::max(3, _wtoi(arguments[5].c_str())) : 15;
@@ -168,6 +171,10 @@ int main() {
         for (Program& program : programs) {
             const bool presses = i == 0 && (&program == &programs[0] || &program == &programs[1]);
             Run run = Measure(program.exe, program.title, program.fields, presses);
+            if (!run.started) {
+                ++program.failed;
+                continue;
+            }
             program.start.push_back(run.startMs);
             program.workingSet.push_back(run.peakWorkingSetKiB);
             program.privateBytes.push_back(run.privateKiB);
@@ -211,6 +218,10 @@ int main() {
         "             %.2f    %.2f\n",
         "exe size, bytes", v.size, h.size, pl.size, b.size, over(v, h), over(v, pl), over(v, b));
     const Stat p = Stats(press), lp = Stats(longPress), lpp = Stats(longPaint), hpp = Stats(byHandLongPaint);
+    for (const Program& program : programs) {
+        if (program.failed)
+            std::printf("%s: %d of its starts failed and are not counted\n", program.name, program.failed);
+    }
     std::printf("press, short names, ms                 %7.3f [%6.3f..%7.3f]  (%zu presses)\n", p.median, p.low, p.high,
                 press.size());
     constexpr double kLongPressBudget = 16;  // ms: a frame at 60 Hz
