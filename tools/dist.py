@@ -85,6 +85,10 @@ def linked_files(map_path, root):
             files.add(line[5:].strip())
     found = set()
     for name in files:
+        # What link-time optimisation made of the build's own objects, which the map names as well:
+        # a temporary file, gone once the link has ended.
+        if re.search(r"\.ltrans[0-9]+\.ltrans\.o$", name):
+            continue
         path = os.path.normpath(os.path.join(root, name))
         if os.path.isfile(path):
             found.add(path)
