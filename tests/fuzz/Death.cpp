@@ -354,8 +354,9 @@ void TTargetReports::Take(const std::string& line) {
         }
         return;
     }
-    // "TID:trace:unwind:RtlVirtualUnwind type 1 rip R rsp S": a frame the exception was unwound through.
-    if (const std::size_t rip = line.find(":unwind:RtlVirtualUnwind "); rip != std::string::npos) {
+    // "TID:trace:unwind:RtlVirtualUnwind type 1 rip R rsp S" (Wine 10: "RtlVirtualUnwind2 type 1 base B
+    // rip R ..."): a frame the exception was unwound through.
+    if (const std::size_t rip = line.find(":unwind:RtlVirtualUnwind"); rip != std::string::npos) {
         bool found = false;
         const auto address = HexAfter(line.substr(rip), " rip ", found);
         constexpr std::size_t kFrames = 16;
