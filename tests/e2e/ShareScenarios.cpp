@@ -148,6 +148,21 @@ void ClickAt(int x, int y, bool right = false) {
 }
 
 // For a person: the open menu, once it is drawn (more than its background on the screen).
+// Whether a menu's own pixels are on the screen: its frame, a ring of one colour at the very edge
+// of its window, not the background inside it. What was behind a menu not yet drawn (the form, its
+// labels) has no such ring there.
+bool Framed(const std::vector<std::uint32_t>& pixels, std::size_t width, std::size_t height,
+            std::uint32_t background) {
+    if (width < 3 || height < 3) return false;
+    const std::uint32_t ring = pixels[0];
+    if (ring == background) return false;
+    for (std::size_t x = 0; x < width; ++x)
+        if (pixels[x] != ring || pixels[(height - 1) * width + x] != ring) return false;
+    for (std::size_t y = 0; y < height; ++y)
+        if (pixels[y * width] != ring || pixels[y * width + width - 1] != ring) return false;
+    return true;
+}
+
 void MenuShot(HWND menu, const std::wstring& name) {
     RECT place;
     GetWindowRect(menu, &place);
@@ -155,9 +170,10 @@ void MenuShot(HWND menu, const std::wstring& name) {
     WaitUntil(
         [&] {
             const std::vector<std::uint32_t> pixels = ScreenPixels(place);
-            return std::set<std::uint32_t>(pixels.begin(), pixels.end()).size() > 3;
+            const auto width = static_cast<std::size_t>(place.right - place.left);
+            return width && Framed(pixels, width, pixels.size() / width, 0xFFFFFFFF);
         },
-        5000, [] { return std::string("the menu is not drawn"); }, seen);
+        10000, [] { return std::string("the menu is not drawn"); }, seen);
     testing_support::WriteWindowPng(menu, name);
 }
 
@@ -180,28 +196,42 @@ std::vector<std::pair<int, int>> LitItems(HWND menu) {
     return items;
 }
 
-// The pixels of an open menu drawn in the colour of a menu's text and in that of greyed text, with
-// the pointer off it: an enabled item's letters have the first, a greyed item's only the second.
-std::pair<std::size_t, std::size_t> TextAndGreyedPixels(HWND menu) {
+// What an open menu shows with the pointer off it, once it is drawn (its frame there, and most of
+// it one light colour, its background): the pixels as dark as an enabled item's letters, and the
+// others that are not the background or the frame (a greyed item's letters, an enabled one's
+// edges). Whatever grey a Wine draws greyed letters in, they are never that dark.
+struct TMenuInk {
+    std::size_t dark = 0, other = 0;
+};
+TMenuInk InkOf(HWND menu) {
     RECT place;
     GetWindowRect(menu, &place);
     MovePointer(place.right + 20, place.top - 20);
-    auto rgb = [](int index) {
-        const COLORREF colour = GetSysColor(index);
-        return (std::uint32_t{GetRValue(colour)} << 16) | (std::uint32_t{GetGValue(colour)} << 8) |
-               std::uint32_t{GetBValue(colour)};
-    };
-    std::pair<std::size_t, std::size_t> counts;
+    TMenuInk ink;
     std::string seen;
-    WaitUntil(  // drawn, with no item lit
+    WaitUntil(
         [&] {
             const std::vector<std::uint32_t> pixels = ScreenPixels(place);
-            counts = {std::size_t(std::count(pixels.begin(), pixels.end(), rgb(COLOR_MENUTEXT))),
-                      std::size_t(std::count(pixels.begin(), pixels.end(), rgb(COLOR_GRAYTEXT)))};
-            return (counts.first || counts.second) && HighlightedRows(menu).first < place.top;
+            std::map<std::uint32_t, std::size_t> counts;
+            for (std::uint32_t pixel : pixels) ++counts[pixel];
+            const auto background = std::max_element(counts.begin(), counts.end(),
+                                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+            auto channel = [](std::uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; };
+            const bool light = background != counts.end() && channel(background->first, 16) >= 0xC0 &&
+                               channel(background->first, 8) >= 0xC0 && channel(background->first, 0) >= 0xC0;
+            if (!light || background->second * 2 < pixels.size()) return false;
+            const auto width = static_cast<std::size_t>(place.right - place.left);
+            if (!Framed(pixels, width, pixels.size() / width, background->first)) return false;
+            ink = {};
+            for (std::uint32_t pixel : pixels) {
+                if (pixel == background->first || pixel == pixels[0]) continue;
+                const bool dark = channel(pixel, 16) < 0x50 && channel(pixel, 8) < 0x50 && channel(pixel, 0) < 0x50;
+                ++(dark ? ink.dark : ink.other);
+            }
+            return ink.dark + ink.other > 0 && HighlightedRows(menu).first < place.top;
         },
-        5000, [] { return std::string("the menu is not drawn"); }, seen);
-    return counts;
+        10000, [] { return std::string("the menu is not drawn"); }, seen);
+    return ink;
 }
 
 std::string Describe(const std::vector<std::pair<int, int>>& items) {
@@ -595,9 +625,9 @@ TEST_F(Velmora, ShareNothingFromTheContextMenuBeforeTheFirstPress) {
         SetClipboardText(kSentinel);
         HWND menu = open(way);
         ASSERT_TRUE(menu);
-        const auto [text, greyed] = TextAndGreyedPixels(menu);
-        EXPECT_EQ(text, 0u) << "an item is drawn enabled before a press";
-        EXPECT_GT(greyed, 0u) << "no item is drawn greyed";
+        const TMenuInk ink = InkOf(menu);
+        EXPECT_EQ(ink.dark, 0u) << "an item is drawn enabled before a press";
+        EXPECT_GT(ink.other, 0u) << "no item is drawn greyed";
         for (const WORD key : {WORD{'T'}, WORD{'P'}}) Key(key);
         Sleep(300);
         Key(VK_ESCAPE);
@@ -611,8 +641,7 @@ TEST_F(Velmora, ShareNothingFromTheContextMenuBeforeTheFirstPress) {
         SCOPED_TRACE(way.name);
         HWND menu = open(way);
         ASSERT_TRUE(menu);
-        const auto [text, greyed] = TextAndGreyedPixels(menu);
-        EXPECT_GT(text, 0u) << "no item is drawn enabled after a press";
+        EXPECT_GT(InkOf(menu).dark, 0u) << "no item is drawn enabled after a press";
         Key(VK_ESCAPE);
         ASSERT_TRUE(WaitForNoMenu());
     }
