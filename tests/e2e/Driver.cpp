@@ -186,20 +186,77 @@ std::vector<std::string> TWineReports::DroppedExceptions() const {
     return dropped;
 }
 
+namespace {
+
+// Wine sets up each new process before its program runs: among it, win32u maps the table of the
+// process's GDI handles, which gdi32 reads for every handle. Where that set-up failed (seen once in
+// hundreds of starts, before any window: win32u's Unix half not loaded, every system call answered
+// 0xC000000D), the program's first GDI call reads through a null table, a page fault at a small
+// address inside gdi32, which Wine reports as unhandled. No program can cause that read itself: a
+// handle of its own, however wrong, is looked up in a table that is there. The sign, or nothing.
+std::string WineFailedItsStart(const std::string& reports, DWORD thread) {
+    const auto* gdi32 = reinterpret_cast<const BYTE*>(GetModuleHandleW(L"gdi32.dll"));
+    if (!gdi32) return {};
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(gdi32);
+    const auto size = reinterpret_cast<const IMAGE_NT_HEADERS*>(gdi32 + dos->e_lfanew)->OptionalHeader.SizeOfImage;
+    constexpr char kFault[] = "wine: Unhandled page fault on read access to ";
+    char own[24];
+    std::snprintf(own, sizeof own, "(thread %04lx)", static_cast<unsigned long>(thread));
+    for (std::size_t at = reports.find(kFault); at != std::string::npos; at = reports.find(kFault, at + 1)) {
+        const std::string line = reports.substr(at, reports.find('\n', at) - at);
+        unsigned long long read = 0, address = 0;
+        if (line.find(own) == std::string::npos ||
+            std::sscanf(line.c_str() + sizeof kFault - 1, "%llx at address %llx", &read, &address) != 2)
+            continue;
+        const auto base = reinterpret_cast<std::uintptr_t>(gdi32);
+        if (read < 0x10000 && address >= base && address - base < size) {
+            char text[160];
+            std::snprintf(text, sizeof text, "a read of 0x%llx at gdi32.dll+0x%llx, its handle table missing", read,
+                          address - base);
+            return text;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 TVelmora::TVelmora(const std::wstring& exe, const std::wstring& arguments, bool waitForFocus) {
     std::wstring commandLine = L"\"" + WindowsPath(exe) + L"\"";
     if (!arguments.empty()) commandLine += L" " + arguments;
-    if (!StartProcess(commandLine, process_)) return;
-    std::string seen;
-    if (!WaitUntil(
-            [&] {
-                for (HWND wnd : WindowsOfProcess(process_.dwProcessId)) {
-                    if (IsWindowVisible(wnd) && GetWindow(wnd, GW_CHILD) && WindowText(wnd) == L"Velmora") form_ = wnd;
-                }
-                return form_ != nullptr;
-            },
-            20000, [] { return std::string("no visible window titled Velmora with controls"); }, seen)) {
-        std::fprintf(stderr, "%s\n", seen.c_str());
+    // A start whose process Wine failed to set up is made again, once, and said; a second one fails
+    // as any start that shows no window does, and so does every other death before the window.
+    for (int start = 1;; ++start) {
+        const TWineReports reports;
+        if (!StartProcess(commandLine, process_)) return;
+        std::string seen;
+        bool ended = false;
+        if (WaitUntil(
+                [&] {
+                    for (HWND wnd : WindowsOfProcess(process_.dwProcessId)) {
+                        if (IsWindowVisible(wnd) && GetWindow(wnd, GW_CHILD) && WindowText(wnd) == L"Velmora")
+                            form_ = wnd;
+                    }
+                    ended = !form_ && WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
+                    return form_ != nullptr || ended;
+                },
+                20000, [] { return std::string("no visible window titled Velmora with controls"); }, seen) &&
+            form_)
+            break;
+        const std::string wines = ended ? WineFailedItsStart(reports.Text(), process_.dwThreadId) : std::string();
+        if (start == 1 && !wines.empty()) {
+            std::printf(
+                "%s died before its window showed, as Wine's own set-up of its process failed (%s): it is "
+                "started again, once\n",
+                Utf8(WindowsPath(exe)).c_str(), wines.c_str());
+            std::fflush(stdout);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+            process_ = {};
+            continue;
+        }
+        std::fprintf(stderr, "%s%s\n", ended ? "the process ended before its window showed" : seen.c_str(),
+                     wines.empty() ? "" : (", again as Wine's own set-up of it failed (" + wines + ")").c_str());
         return;
     }
     // The window's own DPI: its outer width is 380 design pixels.
@@ -208,6 +265,7 @@ TVelmora::TVelmora(const std::wstring& exe, const std::wstring& arguments, bool 
     dpi_ = MulDiv(outer.right - outer.left, 96, 380);
     if (waitForFocus) {
         HWND edit1 = nullptr;
+        std::string seen;
         if (!WaitUntil(
                 [&] {
                     edit1 = Control("FlatEdit1");
