@@ -151,8 +151,7 @@ void ClickAt(int x, int y, bool right = false) {
 // Whether a menu's own pixels are on the screen: its frame, a ring of one colour at the very edge
 // of its window, not the background inside it. What was behind a menu not yet drawn (the form, its
 // labels) has no such ring there.
-bool Framed(const std::vector<std::uint32_t>& pixels, std::size_t width, std::size_t height,
-            std::uint32_t background) {
+bool Framed(const std::vector<std::uint32_t>& pixels, std::size_t width, std::size_t height, std::uint32_t background) {
     if (width < 3 || height < 3) return false;
     const std::uint32_t ring = pixels[0];
     if (ring == background) return false;
