@@ -25,14 +25,6 @@ std::string ExeName(const std::wstring& exe) {
 // next request there (Xlib's end on a lost connection), so a pixel of the screen read back says both
 // answer. The desktop's window, which another process (Wine's explorer) serves, says only how busy
 // that one is: a slow desktop is no lost one.
-bool SetUpAlive() {
-    HDC screen = GetDC(nullptr);
-    if (!screen) return false;
-    const COLORREF pixel = GetPixel(screen, 0, 0);
-    ReleaseDC(nullptr, screen);
-    return pixel != CLR_INVALID;
-}
-
 bool PressesAButton(UINT msg) {
     switch (msg) {
     case WM_LBUTTONDOWN:
@@ -63,28 +55,25 @@ void PrepareTarget() {
     }
 }
 
-// A start that fails while the set-up is alive is a start the machine was too busy for (seen once
-// in four default runs at a load of 39 on 15 cores: the process ended with exit code 1 before its
-// window showed, and the desktop was slow to answer): it is made again, after a pause that doubles,
-// four starts in all, over a minute or more. A program that cannot start fails every time, and its
-// error box is its own answer: that is never started again.
+// A start that fails is a start the machine may have been too busy for (seen at loads of 34 and 39
+// on 15 cores: the process ended with exit code 1 before its window showed, its start-up's error
+// unshown, and this process could not read the screen either, while its X and Wine servers ran):
+// it is made again, after a pause that doubles, four starts in all, over a minute or more. A
+// program that cannot start fails every time, and its error box is its own answer: that is never
+// started again. Whether the set-up itself is gone is not guessed here from a desktop that does
+// not answer: the tool that runs the part checks its servers' processes and ends the part.
 TTarget::TTarget(const std::wstring& exe) : exe_(ExeName(exe)) {
     constexpr int kStarts = 4;
     std::string why;
     for (int start = 1; start <= kStarts; ++start) {
         if (start > 1) {
-            Say("%s did not start (%s), though its display and Wine server answer; it is started again (%d of %d)",
-                exe_.c_str(), why.c_str(), start, kStarts);
+            Say("%s did not start (%s); it is started again (%d of %d)", exe_.c_str(), why.c_str(), start, kStarts);
             Sleep(WaitBudget(2000u << (start - 2)));
         }
         bool again = false;
         why = Start(exe, again);
         if (why.empty()) return;
         if (!again) break;
-        if (!SetUpAlive()) {
-            why += "; its display or its Wine server is gone";
-            break;
-        }
     }
     throw TCannotJudge{exe_ + " did not start: " + why};
 }
@@ -257,7 +246,8 @@ std::wstring TTarget::Press() const {
 // cores, seen here) can hold one off for longer than half a minute. A hang is a target that half
 // a minute more does not bring back while the machine keeps up: while the desktop's window (Wine's
 // explorer, served by the same Wine server) is slow to answer too, it is given half a minute more,
-// up to ten minutes in all. A desktop that does not answer at all is gone, and with it the run.
+// up to ten minutes in all. A set-up that is gone is the running tool's to see, by its servers'
+// processes: it ends the part.
 TTarget::TAnswer TTarget::Answers() const {
     for (int round = 0; round < 20; ++round) {
         DWORD_PTR result = 0;
@@ -269,7 +259,6 @@ TTarget::TAnswer TTarget::Answers() const {
             SendMessageTimeoutW(GetDesktopWindow(), WM_NULL, 0, 0, SMTO_NORMAL, WaitBudget(1000), &result) != 0 &&
             GetTickCount64() - asked < WaitBudget(1000);
         if (keepsUp) break;
-        if (!SetUpAlive()) throw TCannotJudge{exe_ + " stopped answering, and its display or its Wine server is gone"};
     }
     return TAnswer::No;
 }
