@@ -8,7 +8,8 @@
 // - A press has the system probe that address first while the first name is "探测" (probe):
 //   IsBadReadPtr faults inside the system's code and handles the fault itself; the press goes on.
 // - A press overruns a buffer on the stack of a protected function of the program's own while the
-//   first name is "栈溢出" (stack overflow), and shows the stack protector's canary as the pair line
+//   first name is "栈溢出" (stack overflow), copies past a buffer's end through a fortified memcpy
+//   while it is "越界" (out of bounds), and shows the stack protector's canary as the pair line
 //   while it is "金丝雀" (canary).
 // - VELMORA_FAIL_AT_START makes the start fail, as the system can make it fail:
 //     form-window         the form's window cannot be made
@@ -71,6 +72,15 @@ __attribute__((noinline)) void OverrunTheStack(std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) bytes[i] = 'x';
 }
 
+// A copy of more bytes than its buffer holds, through memcpy as _FORTIFY_SOURCE makes it: the size
+// of the buffer is known here, and the check fails before a byte is written.
+__attribute__((noinline)) void OverrunAFortifiedCopy(std::size_t length) {
+    char buffer[16];
+    static const char source[128] = {};
+    std::memcpy(buffer, source, length);
+    static_cast<void>(*static_cast<volatile char*>(buffer));
+}
+
 // Whether the allocation asked for now is the one to fail: once only.
 bool FailThisAllocation() noexcept {
     const bool fail = memoryFailure == TMemoryFailure::Initialize ||
@@ -95,6 +105,8 @@ LRESULT CALLBACK WrapHandlers(int code, WPARAM wp, LPARAM lp) noexcept {
             if (Form1->FlatEdit1->Text() == L"\u5931\u8D25") throw TTestFailure("测试：按下失败");
             if (Form1->FlatEdit1->Text() == L"\u6808\u6EA2\u51FA")
                 OverrunTheStack(Form1->FlatEdit1->Text().size() + 61);
+            if (Form1->FlatEdit1->Text() == L"\u8D8A\u754C")
+                OverrunAFortifiedCopy(Form1->FlatEdit1->Text().size() + 61);
             if (Form1->FlatEdit1->Text() == L"\u91D1\u4E1D\u96C0") {
                 Form1->Label5->SetCaption(std::to_wstring(static_cast<unsigned long long>(__stack_chk_guard)));
                 return;

@@ -222,18 +222,26 @@ TEST_F(Velmora, AFaultTheSystemHandlesItselfLeavesTheProgramRunning) {
 }
 
 // The stack protector's canary is live: a buffer on the stack of a protected function of the
-// program's own, overrun, ends the process as the function returns, with the trap's code (an
-// illegal instruction: the fault policy ends it so, debugger or none). The build whose handlers
-// fail on request overruns one when the first name is "栈溢出".
+// program's own, overrun, ends the process as the function returns; and a fortified copy past a
+// buffer ends it before the copy. Both with the trap's code (an illegal instruction: the fault
+// policy ends it so, debugger or none). The build whose handlers fail on request overruns a buffer
+// when the first name is "栈溢出", and makes the copy when it is "越界".
 TEST_F(Velmora, AStackOverrunInTheProgramsOwnCodeEndsItAtOnce) {
     const std::wstring exe = PathFromEnvironment(L"VELMORA_FAILING_EXE");
     ASSERT_FALSE(exe.empty()) << "VELMORA_FAILING_EXE names the build whose handlers fail";
-    TVelmora app(exe);
-    ASSERT_TRUE(app.Form());
-    PressWithFirstName(app, L"\u6808\u6EA2\u51FA");
-    const auto code = app.WaitForExit(20000);
-    ASSERT_TRUE(code.has_value()) << "the program runs on with its stack smashed";
-    EXPECT_EQ(*code, static_cast<DWORD>(EXCEPTION_ILLEGAL_INSTRUCTION)) << std::hex << *code;
+    const struct {
+        const wchar_t* name;
+        const char* what;
+    } overruns[] = {{L"\u6808\u6EA2\u51FA", "a smashed stack"}, {L"\u8D8A\u754C", "a failed fortify check"}};
+    for (const auto& overrun : overruns) {
+        SCOPED_TRACE(overrun.what);
+        TVelmora app(exe);
+        ASSERT_TRUE(app.Form());
+        PressWithFirstName(app, overrun.name);
+        const auto code = app.WaitForExit(20000);
+        ASSERT_TRUE(code.has_value()) << "the program runs on after " << overrun.what;
+        EXPECT_EQ(*code, static_cast<DWORD>(EXCEPTION_ILLEGAL_INSTRUCTION)) << std::hex << *code;
+    }
 }
 
 // Every process draws a canary of its own from the system's random source: two processes show two,
