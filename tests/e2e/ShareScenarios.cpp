@@ -147,7 +147,6 @@ void ClickAt(int x, int y, bool right = false) {
     return ::testing::AssertionSuccess();
 }
 
-// For a person: the open menu, once it is drawn (more than its background on the screen).
 // Whether a menu's own pixels are on the screen: its frame, a ring of one colour at the very edge
 // of its window, not the background inside it. What was behind a menu not yet drawn (the form, its
 // labels) has no such ring there.
@@ -162,6 +161,7 @@ bool Framed(const std::vector<std::uint32_t>& pixels, std::size_t width, std::si
     return true;
 }
 
+// For a person: the open menu, once it is drawn (its frame on the screen).
 void MenuShot(HWND menu, const std::wstring& name) {
     RECT place;
     GetWindowRect(menu, &place);

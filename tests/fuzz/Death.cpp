@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/common/WinePath.h"
+#include "tests/fuzz/CheckedHeap.h"
 #include "tests/fuzz/Stream.h"
 
 namespace fuzz {
@@ -110,14 +111,14 @@ std::string Describe(const TEnd& end) {
 std::string HeapErrorText(DWORD error, std::uint64_t size, const TPlace& allocated, const TPlace& found) {
     const std::string block = std::to_string(size) + "-byte block allocated at " + PlaceText(allocated);
     std::string text;
-    switch (error) {
-    case 1:
+    switch (static_cast<checked_heap::TError>(error)) {
+    case checked_heap::TError::WrittenPastTheEnd:
         text = "a write past the end of a " + block;
         break;
-    case 2:
+    case checked_heap::TError::FreedTwice:
         text = "a " + block + " freed twice";
         break;
-    case 3:
+    case checked_heap::TError::WrittenAfterFree:
         text = "a write to a " + block + " after it was freed";
         break;
     default:

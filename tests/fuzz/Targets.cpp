@@ -20,11 +20,6 @@ std::string ExeName(const std::wstring& exe) {
     return e2e::Utf8(slash == std::wstring::npos ? exe : exe.substr(slash + 1));
 }
 
-// Whether this set-up's Wine server and display still serve this process: a Wine server that is
-// gone ends every Wine process at its next request to it, and a display that is gone ends it at its
-// next request there (Xlib's end on a lost connection), so a pixel of the screen read back says both
-// answer. The desktop's window, which another process (Wine's explorer) serves, says only how busy
-// that one is: a slow desktop is no lost one.
 bool PressesAButton(UINT msg) {
     switch (msg) {
     case WM_LBUTTONDOWN:
